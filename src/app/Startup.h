@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+
+class CDBLocal;
+class CfgIni;
+
+// The steps of start-up that need no window.
+namespace Startup {
+
+// --data-dir wins; otherwise the executable's folder when it is writable
+// (a portable installation), else the per-user data folder. Created when
+// missing; the result ends in "/". Empty when no folder can be made.
+QString ResolveProgramFolder(const QString& dataDirOption, const QString& executableFolder);
+
+enum class UpdaterResult {
+    NotPresent,
+    Started,        // runs beside us
+    TakesOver,      // a finished download waits: start-up ends here
+    FailedToStart,
+};
+// Starts AutoUpdate (or AutoUpdate.exe) from the folder when it is there.
+UpdaterResult LaunchUpdater(const QString& folder);
+
+// Creates the database file with schema and seed when it is missing, then
+// opens the connection that stays open for the run. Returns Open's code.
+int PrepareDatabase(CDBLocal& db, const QString& path);
+
+// Empties bkAsync once per installation (repeat/lock "0" or missing), then marks it done.
+void OneTimeCleanup(CDBLocal& db, const CfgIni& cfg);
+
+} // namespace Startup

@@ -1,0 +1,80 @@
+#include "app/AppState.h"
+#include "app/Startup.h"
+#include "db/DBLocal.h"
+#include "db/Schema.h"
+#include "platform/Prompt.h"
+#include "platform/SingleInstance.h"
+#include "platform/WidgetPrompt.h"
+#include "shell/CVellumstackDlg.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("quillory %s\n", App::kVersion);
+            return 0;
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quillory"));
+    QApplication::setApplicationVersion(QString::fromLatin1(App::kVersion));
+    WidgetPrompt prompt;
+    Prompt::Install(&prompt);
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+                                     QStringLiteral("Folder holding SYS.mdb, cfg.ini, skin/, pic/ and backup/."),
+                                     QStringLiteral("DIR"));
+    parser.addOption(dataDir);
+    parser.process(app);
+
+    // The program folder decides which copy we would compete with.
+    const QString folder = Startup::ResolveProgramFolder(parser.value(dataDir), QApplication::applicationDirPath());
+    if (folder.isEmpty()) {
+        Prompt::Error(QStringLiteral("创建信标对象失败，程序退出！"), Prompt::ProgramTitle());
+        return 1;
+    }
+
+    SingleInstance instance(folder);
+    switch (instance.Acquire()) {
+    case SingleInstance::Result::First: break;
+    case SingleInstance::Result::Activated: return 0;
+    case SingleInstance::Result::NoAnswer:
+        Prompt::Info(QStringLiteral("上次程序运行还未完全退出"), Prompt::ProgramTitle());
+        return 0;
+    case SingleInstance::Result::LockFailed:
+        Prompt::Error(QStringLiteral("创建信标对象失败，程序退出！"), Prompt::ProgramTitle());
+        return 1;
+    }
+    instance.SetActivationHandler(ActivateTaggedWindow);
+
+    App::SetProgramFolder(folder);
+    if (Startup::LaunchUpdater(folder) == Startup::UpdaterResult::TakesOver)
+        return 0;
+
+    auto db = std::make_unique<CDBLocal>();
+    App::SetDb(db.get());
+    Startup::PrepareDatabase(*db, App::DatabasePath());
+    Startup::OneTimeCleanup(*db, App::Cfg());
+    db->UpgradeTo(Schema::kCurrentVersion);  // a failed step leaves its text and start-up goes on
+
+    int rc = 0;
+    {
+        CVellumstackDlg window;
+        window.showMaximized();
+        rc = app.exec();
+    }
+
+    App::SetDb(nullptr);
+    db.reset();
+    return rc;
+}

@@ -1,0 +1,3 @@
+#include "DBBase.h"
+
+CDBBase::~CDBBase() = default;

@@ -1,0 +1,13 @@
+#pragma once
+#include <span>
+
+// The file format: table, view and seed statements exactly as every
+// installation's SYS.mdb has them, in execution order.
+namespace Schema {
+std::span<const char* const> Tables();
+std::span<const char* const> Views();
+std::span<const char* const> SeedStatements();
+// Descriptions of the permission bits, bit i-1 for POW_ID i.
+std::span<const char* const> PermissionNames();
+inline constexpr int kCurrentVersion = 11;
+}

@@ -1,0 +1,58 @@
+#include "WidgetPrompt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <QWidget>
+
+namespace {
+
+Prompt::Answer ShowHere(Prompt::Icon icon, const QString& title, const QString& text, bool question)
+{
+    QMessageBox::Icon boxIcon = QMessageBox::Information;
+    switch (icon) {
+    case Prompt::Icon::Information: boxIcon = QMessageBox::Information; break;
+    case Prompt::Icon::Warning: boxIcon = QMessageBox::Warning; break;
+    case Prompt::Icon::Error: boxIcon = QMessageBox::Critical; break;
+    case Prompt::Icon::Question: boxIcon = QMessageBox::Question; break;
+    }
+    QWidget* parent = QApplication::activeWindow();
+    QMessageBox box(boxIcon, parent ? title : (title.isEmpty() ? Prompt::ProgramTitle() : title),
+                    Prompt::DisplayText(text),
+                    question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, parent);
+    const int result = box.exec();
+    if (!question)
+        return Prompt::Answer::Ok;
+    return result == QMessageBox::Yes ? Prompt::Answer::Yes : Prompt::Answer::No;
+}
+
+} // namespace
+
+Prompt::Answer WidgetPrompt::Show(Prompt::Icon icon, const QString& title, const QString& text, bool question)
+{
+    if (QThread::currentThread() == qApp->thread())
+        return ShowHere(icon, title, text, question);
+    Prompt::Answer answer = Prompt::Answer::No;
+    QMetaObject::invokeMethod(
+        qApp, [&] { answer = ShowHere(icon, title, text, question); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+bool ActivateTaggedWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->property("qvTomeKit").toInt() != 1 || w->isHidden())
+            continue;
+        if (w->property("qvFolioharbor").toInt() == 1) {
+            w->showNormal();
+            w->raise();
+            w->activateWindow();
+        } else {
+            w->showMaximized();
+            w->raise();
+            w->activateWindow();
+        }
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,236 @@
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QTest>
+#include <QtConcurrent>
+
+class TestDbLocal : public QObject {
+    Q_OBJECT
+private slots:
+    void openMissingFileCreatesNothing();
+    void createFileMakesAnEmptyDatabase();
+    void operationsOpenAndCloseWhenNotOpen();
+    void executeSetsAndClearsLastError();
+    void quotedTextRoundTrips_data();
+    void quotedTextRoundTrips();
+    void rowEdgeValues();
+    void rowNumbersOutsideTheResult();
+    void cellsFollowTheNumericRule();
+    void failedQueryGivesNoResult();
+    void transactionGuardRollsBackUnlessCommitted();
+    void injectedFailureRollsBackTheWholeWrite();
+    void workerConnectionWaitsForTheWriter();
+};
+
+void TestDbLocal::openMissingFileCreatesNothing()
+{
+    TestDataFolder folder(false);
+    CDBLocal db;
+    db.SetConnection(folder.File(QStringLiteral("SYS.mdb")));
+    QCOMPARE(db.Open(), 1);
+    QVERIFY(!db.IsOpen());
+    QVERIFY(!QFile::exists(folder.File(QStringLiteral("SYS.mdb"))));
+    QVERIFY(db.Execute(QStringLiteral("create table t(x)")) != 0);
+    QCOMPARE(db.LastError(), QStringLiteral("数据库打开失败！"));
+    QVERIFY(!QFile::exists(folder.File(QStringLiteral("SYS.mdb"))));
+}
+
+void TestDbLocal::createFileMakesAnEmptyDatabase()
+{
+    TestDataFolder folder(false);
+    CDBLocal db;
+    db.SetConnection(folder.File(QStringLiteral("new.mdb")));
+    QCOMPARE(db.CreateFile(), 0);
+    QVERIFY(QFile::exists(folder.File(QStringLiteral("new.mdb"))));
+    const auto tables = db.Query(QStringLiteral("select count(*) from sqlite_master"));
+    QVERIFY(tables);
+    QCOMPARE(tables->Cell(1, 0), QStringLiteral("0"));
+
+    CDBLocal bad;
+    bad.SetConnection(folder.File(QStringLiteral("no/such/folder/x.mdb")));
+    QCOMPARE(bad.CreateFile(), -1);
+}
+
+void TestDbLocal::operationsOpenAndCloseWhenNotOpen()
+{
+    TestDataFolder folder;
+    CDBLocal db;
+    db.SetConnection(App::DatabasePath());
+    QVERIFY(!db.IsOpen());
+    int version = 0;
+    QCOMPARE(db.GetVersion(version), 0);
+    QCOMPARE(version, 11);
+    QVERIFY(!db.IsOpen());  // closed again after the one operation
+    QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values(?)"), {QStringLiteral("x")}), 0);
+    QVERIFY(!db.IsOpen());
+    QCOMPARE(folder.Scalar(QStringLiteral("select sysParmValue from sysParm")), QStringLiteral("x"));
+}
+
+void TestDbLocal::executeSetsAndClearsLastError()
+{
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    QVERIFY(db.Execute(QStringLiteral("insert into nosuchtable values(1)")) != 0);
+    QVERIFY(db.LastError().contains(QStringLiteral("nosuchtable")));
+    QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('a')")), 0);
+    QVERIFY(db.LastError().isEmpty());
+    QVERIFY(db.Execute(QStringLiteral("insert into nosuchtable values(?)"), {1}) != 0);
+    QVERIFY(!db.LastError().isEmpty());
+    QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values(?)"), {2}), 0);
+    QVERIFY(db.LastError().isEmpty());
+}
+
+void TestDbLocal::quotedTextRoundTrips_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("apostrophe") << QStringLiteral("Charlotte's Web");
+    QTest::newRow("sql in a title") << QStringLiteral("x'); drop table bookInfo; --");
+    QTest::newRow("chinese and quotes") << QStringLiteral("“小王子”的'星球'");
+    QTest::newRow("percent") << QStringLiteral("100% %d %q");
+}
+
+void TestDbLocal::quotedTextRoundTrips()
+{
+    QFETCH(QString, title);
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    QCOMPARE(db.Execute(QStringLiteral("insert into bookInfo(book_tm, book_mc) values(?, ?)"),
+                        {QStringLiteral("0001"), title}), 0);
+    const qint64 id = db.LastInsertId();
+    QCOMPARE(folder.Scalar(QStringLiteral("select name from bookView where id=?"), {id}), title);
+    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from bookInfo")), QStringLiteral("1"));
+}
+
+void TestDbLocal::rowEdgeValues()
+{
+    TestDataFolder folder;
+    const auto result = folder.Db().Query(QStringLiteral("select ROLE_ID, UROLE, P_VALUE from ROLES"));
+    QVERIFY(result);
+    QCOMPARE(result->Rows(), 1);
+    QCOMPARE(result->Columns(), 3);
+    const auto row = result->Row(1);
+    QVERIFY(row);
+    QCOMPARE(row->Int(0), 1);
+    QCOMPARE(row->Text(QStringLiteral("UROLE")), QStringLiteral("超级用户"));
+    QCOMPARE(row->Int(3), -2);                          // one past the last column
+    QCOMPARE(row->Int(QStringLiteral("nope")), -1);
+    QCOMPARE(row->Text(3), QString());
+    QCOMPARE(row->Text(QStringLiteral("nope")), QString());
+    QCOMPARE(row->Decimal(QStringLiteral("nope")), 99999.0f);
+    QCOMPARE(row->Int(QStringLiteral("role_id")), -1);  // names match with their letter case
+    // all 32 bits of the super-user role survive the trip through a 32-bit integer
+    QCOMPARE(static_cast<quint32>(row->Int(QStringLiteral("P_VALUE"))), 0xFFFFFFFFu);
+    QCOMPARE(row->Int64(2), qint64(4294967295LL));
+}
+
+void TestDbLocal::rowNumbersOutsideTheResult()
+{
+    TestDataFolder folder;
+    const auto result = folder.Db().Query(QStringLiteral("select * from publisher"));
+    QVERIFY(result);
+    QCOMPARE(result->Rows(), 2);
+    QVERIFY(!result->Row(0));
+    QVERIFY(!result->Row(-1));
+    QVERIFY(!result->Row(3));
+    QVERIFY(result->Row(2));
+    QCOMPARE(result->Row(2)->Text(1), QStringLiteral("清华大学出版社"));
+}
+
+void TestDbLocal::cellsFollowTheNumericRule()
+{
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    const auto result = db.Query(QStringLiteral("select '11.0' a, '1a' b, '-5' c, 12.5 d, NULL e, '' f, 11.0 g"));
+    QVERIFY(result);
+    const auto row = result->Row(1);
+    QCOMPARE(row->Int(QStringLiteral("a")), 11);
+    QCOMPARE(row->Int(QStringLiteral("b")), 0);
+    QCOMPARE(row->Int(QStringLiteral("c")), -5);
+    QCOMPARE(row->Int(QStringLiteral("d")), 12);
+    QCOMPARE(row->Text(QStringLiteral("e")), QString());
+    QCOMPARE(row->Int(QStringLiteral("e")), 0);
+    QCOMPARE(row->Int(QStringLiteral("f")), 0);
+    QCOMPARE(row->Int(QStringLiteral("g")), 11);
+    QCOMPARE(row->Decimal(QStringLiteral("d")), 12.5f);
+    QCOMPARE(row->Decimal(QStringLiteral("f")), 0.0f);
+}
+
+void TestDbLocal::failedQueryGivesNoResult()
+{
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    QVERIFY(!db.Query(QStringLiteral("select * from nosuch")));
+    QVERIFY(db.LastError().contains(QStringLiteral("nosuch")));
+    QVERIFY(db.Query(QStringLiteral("select 1")));
+    QVERIFY(db.LastError().isEmpty());
+}
+
+void TestDbLocal::transactionGuardRollsBackUnlessCommitted()
+{
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    {
+        DbTransaction tx(db);
+        QVERIFY(tx.Ok());
+        QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('dropped')")), 0);
+        QVERIFY(db.Execute(QStringLiteral("insert into nosuch values(1)")) != 0);
+    }  // leaving without Commit rolls back, keeping the reason
+    QVERIFY(db.LastError().contains(QStringLiteral("nosuch")));
+    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")), QStringLiteral("0"));
+    {
+        DbTransaction tx(db);
+        QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('kept')")), 0);
+        QCOMPARE(tx.Commit(), 0);
+    }
+    QCOMPARE(folder.Scalar(QStringLiteral("select sysParmValue from sysParm")), QStringLiteral("kept"));
+    // no transaction is left open behind the guards
+    QCOMPARE(db.Begin(), 0);
+    QCOMPARE(db.Commit(), 0);
+}
+
+void TestDbLocal::injectedFailureRollsBackTheWholeWrite()
+{
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    QCOMPARE(db.Execute(QStringLiteral(
+                 "CREATE TEMP TRIGGER fail_second AFTER INSERT ON sysParm WHEN NEW.sysParmValue='two' "
+                 "BEGIN SELECT RAISE(ABORT,'injected'); END")), 0);
+    int rc = 0;
+    {
+        DbTransaction tx(db);
+        for (const char* v : {"one", "two", "three"}) {
+            rc = db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values(?)"), {QString::fromLatin1(v)});
+            if (rc != 0)
+                break;
+        }
+        if (rc == 0)
+            tx.Commit();
+    }
+    QVERIFY(rc != 0);
+    QCOMPARE(db.LastError(), QStringLiteral("injected"));
+    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")), QStringLiteral("0"));
+}
+
+void TestDbLocal::workerConnectionWaitsForTheWriter()
+{
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    QCOMPARE(db.Begin(), 0);
+    QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('ui')")), 0);
+    const QString path = App::DatabasePath();
+    QFuture<int> worker = QtConcurrent::run([path] {
+        CDBLocal own;
+        own.SetConnection(path);
+        if (own.Open() != 0)
+            return -100;
+        return own.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('worker')"));
+    });
+    QTest::qWait(300);
+    QVERIFY(!worker.isFinished());  // busy: waits instead of failing
+    QCOMPARE(db.Commit(), 0);
+    QCOMPARE(worker.result(), 0);
+    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")), QStringLiteral("2"));
+}
+
+QTEST_GUILESS_MAIN(TestDbLocal)
+#include "tst_dblocal.moc"

@@ -1,0 +1,30 @@
+#include "TestSupport.h"
+
+#include "app/Startup.h"
+
+#include <QTest>
+
+TestDataFolder::TestDataFolder(bool withDatabase) : m_db(std::make_unique<CDBLocal>())
+{
+    App::SetProgramFolder(m_dir.path());
+    m_db->SetConnection(App::DatabasePath());
+    if (withDatabase)
+        Startup::PrepareDatabase(*m_db, App::DatabasePath());
+    App::SetDb(m_db.get());
+}
+
+TestDataFolder::~TestDataFolder()
+{
+    App::SetDb(nullptr);
+    m_db.reset();
+}
+
+QString TestDataFolder::Folder() const { return m_dir.path() + u'/'; }
+
+QString TestDataFolder::Scalar(const QString& sql, const QVariantList& values)
+{
+    const auto result = m_db->Query(sql, values);
+    if (!result || result->Rows() < 1)
+        return QStringLiteral("<none: %1>").arg(m_db->LastError());
+    return result->Cell(1, 0);
+}
