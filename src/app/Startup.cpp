@@ -45,9 +45,10 @@ Startup::UpdaterResult Startup::LaunchUpdater(const QString& folder)
                                                                        : UpdaterResult::Started;
 }
 
-int Startup::PrepareDatabase(CDBLocal& db, const QString& path)
+int Startup::PrepareDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg)
 {
     db.SetConnection(path);
+    db.SetInitialPassword(cfg.Text(Cfg::SecurityInitialPassword));
     if (!QFileInfo::exists(path) && db.CreateFile() == 0)
         db.CreateDatabase();
     return db.Open();

@@ -22,8 +22,9 @@ enum class UpdaterResult {
 UpdaterResult LaunchUpdater(const QString& folder);
 
 // Creates the database file with schema and seed when it is missing, then
-// opens the connection that stays open for the run. Returns Open's code.
-int PrepareDatabase(CDBLocal& db, const QString& path);
+// opens the connection that stays open for the run. The seeded operator's
+// password is the cfg.ini setting. Returns Open's code.
+int PrepareDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg);
 
 // Empties bkAsync once per installation (repeat/lock "0" or missing), then marks it done.
 void OneTimeCleanup(CDBLocal& db, const CfgIni& cfg);

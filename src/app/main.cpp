@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 #include "platform/SingleInstance.h"
 #include "platform/WidgetPrompt.h"
+#include "shell/CDlgLogin.h"
 #include "shell/CVellumstackDlg.h"
 
 #include <QApplication>
@@ -63,12 +64,17 @@ int main(int argc, char* argv[])
 
     auto db = std::make_unique<CDBLocal>();
     App::SetDb(db.get());
-    Startup::PrepareDatabase(*db, App::DatabasePath());
+    Startup::PrepareDatabase(*db, App::DatabasePath(), App::Cfg());
     Startup::OneTimeCleanup(*db, App::Cfg());
     db->UpgradeTo(Schema::kCurrentVersion);  // a failed step leaves its text and start-up goes on
 
     int rc = 0;
+    bool loggedIn = false;
     {
+        CDlgLogin login;
+        loggedIn = login.exec() == QDialog::Accepted;
+    }
+    if (loggedIn) {
         CVellumstackDlg window;
         window.showMaximized();
         rc = app.exec();

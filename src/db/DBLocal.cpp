@@ -1,6 +1,7 @@
 #include "DBLocal.h"
 #include "Schema.h"
 
+#include "common/Password.h"
 #include "platform/Prompt.h"
 
 #include <QFileInfo>
@@ -285,8 +286,15 @@ int CDBLocal::InsertSeedData()
             return rc;
         }
     }
-    const int rc = ResetPermissionList();
+    // The seed row carries the initial password as text; it never reaches the
+    // file in that form: the same transaction replaces it by its hash.
+    const QString hash = Password::Hash(m_initialPassword);
+    int rc = hash.isEmpty() ? -1 : Execute(QStringLiteral("UPDATE USERS SET PWD=? WHERE USR_ID=1"), {hash});
+    if (rc == 0)
+        rc = ResetPermissionList();
     if (rc != 0) {
+        if (hash.isEmpty())
+            m_lastError = QStringLiteral("密码加密失败");
         tx.Rollback();
         Prompt::Error(m_lastError);
         return rc;

@@ -39,6 +39,9 @@ public:
     qint64 LastInsertId() const;
     int Changes() const;
 
+    // The password the seeded operator gets (stored as a hash); from cfg.ini.
+    void SetInitialPassword(const QString& password) { m_initialPassword = password; }
+
     int CreateTables();
     int CreateViews();
     int InsertSeedData();
@@ -47,6 +50,7 @@ public:
 private:
     friend class DbOpenScope;
     int RunStatements(const char* const* statements, size_t count);
+    QString m_initialPassword = QStringLiteral("480273");
 };
 
 // Opens the connection for the length of one operation when it is not open yet.

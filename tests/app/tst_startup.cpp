@@ -57,7 +57,7 @@ void TestStartup::newFolderGetsDatabaseAtCurrentVersion()
 {
     TestDataFolder folder(false);
     QVERIFY(!QFile::exists(App::DatabasePath()));
-    QCOMPARE(Startup::PrepareDatabase(folder.Db(), App::DatabasePath()), 0);
+    QCOMPARE(Startup::PrepareDatabase(folder.Db(), App::DatabasePath(), App::Cfg()), 0);
     QVERIFY(folder.Db().IsOpen());
     int version = 0;
     QCOMPARE(folder.Db().GetVersion(version), 0);
@@ -68,7 +68,7 @@ void TestStartup::newFolderGetsDatabaseAtCurrentVersion()
     QCOMPARE(folder.Db().Execute(QStringLiteral("insert into sysParm(sysParmValue) values('mine')")), 0);
     folder.Db().Close();
     CDBLocal again;
-    QCOMPARE(Startup::PrepareDatabase(again, App::DatabasePath()), 0);
+    QCOMPARE(Startup::PrepareDatabase(again, App::DatabasePath(), App::Cfg()), 0);
     const auto r = again.Query(QStringLiteral("select sysParmValue from sysParm"));
     QVERIFY(r && r->Rows() == 1);
 }

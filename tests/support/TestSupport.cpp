@@ -9,7 +9,7 @@ TestDataFolder::TestDataFolder(bool withDatabase) : m_db(std::make_unique<CDBLoc
     App::SetProgramFolder(m_dir.path());
     m_db->SetConnection(App::DatabasePath());
     if (withDatabase)
-        Startup::PrepareDatabase(*m_db, App::DatabasePath());
+        Startup::PrepareDatabase(*m_db, App::DatabasePath(), App::Cfg());
     App::SetDb(m_db.get());
 }
 

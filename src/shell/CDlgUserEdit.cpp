@@ -1,0 +1,169 @@
+#include "CDlgUserEdit.h"
+#include "CDlgRoleEdit.h"
+#include "PermissionBoxes.h"
+#include "Permissions.h"
+
+#include "app/AppState.h"
+#include "db/DBLocal.h"
+#include "platform/Prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CDlgUserEdit::CDlgUserEdit(const OperatorRecord* op, QWidget* parent) : QDialog(parent), m_editing(op != nullptr)
+{
+    setObjectName(QStringLiteral("CDlgUserEdit"));
+    setWindowTitle(m_editing ? QStringLiteral("修改用户") : QStringLiteral("用户添加"));
+    if (op)
+        m_op = *op;
+
+    OperatorStore store(App::Db());
+    QList<PermissionRecord> permissions;
+    store.ListPermissions(permissions);
+
+    m_name = new QLineEdit(m_op.name, this);
+    m_name->setObjectName(QStringLiteral("userName"));
+    // the initial password every new account gets; it is changed by its owner
+    m_password = new QLineEdit(App::Cfg().Text(Cfg::SecurityInitialPassword), this);
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setReadOnly(true);
+    m_password->setEnabled(false);
+    m_role = new QComboBox(this);
+    m_role->setObjectName(QStringLiteral("role"));
+    auto* addRole = new QPushButton(QStringLiteral("+"), this);
+    addRole->setObjectName(QStringLiteral("btnAddRole"));
+    addRole->setFixedWidth(28);
+    m_disabled = new QCheckBox(QStringLiteral("停用"), this);
+    m_disabled->setObjectName(QStringLiteral("disabled"));
+    m_boxes = new PermissionBoxes(permissions, false, this);
+    m_boxes->setObjectName(QStringLiteral("permissions"));
+
+    auto* confirm = new QPushButton(m_editing ? QStringLiteral("修改") : QStringLiteral("添加"), this);
+    confirm->setObjectName(QStringLiteral("btnOK"));
+    confirm->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+
+    auto* roleRow = new QHBoxLayout;
+    roleRow->addWidget(m_role, 1);
+    roleRow->addWidget(addRole);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("用户名:"), m_name);
+    form->addRow(QStringLiteral("密码:"), m_password);
+    form->addRow(QStringLiteral("角色:"), roleRow);
+    form->addRow(QString(), m_disabled);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(confirm);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_boxes, 1);
+    layout->addLayout(buttons);
+    resize(380, 560);
+
+    FillRoles();
+    if (m_editing) {
+        m_disabled->setChecked(m_op.locked > 0);
+        if (IsSuper()) {
+            m_role->setEnabled(false);
+            addRole->setEnabled(false);
+            m_boxes->SetAll(true);
+            m_disabled->setEnabled(false);
+        }
+    } else {
+        m_disabled->setEnabled(false);
+    }
+
+    connect(m_role, &QComboBox::currentIndexChanged, this, &CDlgUserEdit::OnRoleChosen);
+    connect(addRole, &QPushButton::clicked, this, &CDlgUserEdit::OnAddRole);
+    connect(confirm, &QPushButton::clicked, this, &CDlgUserEdit::OnConfirm);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool CDlgUserEdit::IsSuper() const { return m_editing && m_op.id == Perm::SuperOperatorId; }
+
+void CDlgUserEdit::FillRoles()
+{
+    OperatorStore(App::Db()).ListRoles(m_roles);
+    for (const RoleRecord& r : m_roles)
+        m_role->addItem(r.name, r.id);
+    m_role->setCurrentIndex(m_editing ? m_role->findData(m_op.roleId) : -1);
+    OnRoleChosen();
+}
+
+void CDlgUserEdit::OnRoleChosen()
+{
+    if (IsSuper())
+        return;
+    const int i = m_role->currentIndex();
+    m_boxes->SetValue(i >= 0 && i < m_roles.size() ? m_roles[i].value : 0);
+}
+
+void CDlgUserEdit::OnAddRole()
+{
+    CDlgRoleEdit editor(nullptr, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    m_roles.append(editor.Role());
+    m_role->addItem(editor.Role().name, editor.Role().id);
+}
+
+void CDlgUserEdit::OnConfirm()
+{
+    const QString name = m_name->text();
+    if (name.isEmpty()) {
+        Prompt::Info(QStringLiteral(" 用户名必须填写 "));
+        return;
+    }
+    CDBLocal& db = App::Db();
+    OperatorStore store(db);
+    OperatorRecord existing;
+    store.ReadOperatorByName(name, existing);
+    // one account per name: the login finds accounts by their name
+    if (existing.id != 0 && (!m_editing || existing.id != m_op.id)) {
+        Prompt::Info(QStringLiteral("用户名:") + name + QStringLiteral("已存在"), QStringLiteral("用户名不能重复"));
+        return;
+    }
+
+    const int roleIndex = m_role->currentIndex();
+    const bool roleChosen = roleIndex >= 0 && roleIndex < m_roles.size() && !IsSuper();
+    if (!m_editing) {
+        if (!roleChosen) {
+            Prompt::Info(QStringLiteral("请选择角色"));
+            return;
+        }
+        OperatorRecord op;
+        op.name = name;
+        op.roleId = m_roles[roleIndex].id;
+        op.roleName = m_roles[roleIndex].name;
+        op.permission = m_roles[roleIndex].value;
+        if (store.AddOperator(op, App::Cfg().Text(Cfg::SecurityInitialPassword)) != 0) {
+            Prompt::Info(QStringLiteral("添加用户失败"));
+            return;
+        }
+        m_op = op;
+        accept();
+        return;
+    }
+
+    OperatorRecord op = m_op;
+    op.name = name;
+    if (roleChosen) {
+        op.roleId = m_roles[roleIndex].id;
+        op.roleName = m_roles[roleIndex].name;
+        op.permission = m_roles[roleIndex].value;
+    }
+    if (!IsSuper())
+        op.locked = m_disabled->isChecked() ? 1 : 0;
+    if (store.UpdateOperator(op) != 0) {
+        Prompt::Info(db.LastError());
+        return;
+    }
+    m_op = op;
+    accept();
+}

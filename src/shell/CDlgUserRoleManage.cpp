@@ -1,0 +1,307 @@
+#include "CDlgUserRoleManage.h"
+#include "CDlgRoleEdit.h"
+#include "CDlgUserEdit.h"
+#include "PermissionBoxes.h"
+#include "Permissions.h"
+
+#include "app/AppState.h"
+#include "db/DBLocal.h"
+#include "platform/Prompt.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Three kinds of operator: the super account, a normal one, a disabled one.
+QIcon OperatorIcon(const OperatorRecord& op)
+{
+    const QColor color = op.id == Perm::SuperOperatorId ? QColor(218, 165, 32)
+        : op.locked > 0                                  ? QColor(150, 150, 150)
+                                                         : QColor(30, 111, 168);
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(14, 4, 20, 20));
+    p.drawPie(QRectF(6, 26, 36, 36), 0, 180 * 16);
+    if (op.locked > 0 && op.id != Perm::SuperOperatorId) {
+        p.setPen(QPen(QColor(200, 0, 0), 4));
+        p.drawLine(8, 40, 40, 8);
+    }
+    return QIcon(pixmap);
+}
+
+QPushButton* Button(const QString& text, const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+} // namespace
+
+CDlgUserRoleManage::CDlgUserRoleManage(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CDlgUserRoleManage"));
+    setWindowTitle(QStringLiteral("用户&角色管理"));
+    QList<PermissionRecord> permissions;
+    OperatorStore(App::Db()).ListPermissions(permissions);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->addTab(BuildUserPage(permissions), QStringLiteral("用户管理"));
+    m_tabs->addTab(BuildRolePage(permissions), QStringLiteral("角色管理"));
+    auto* quit = Button(QStringLiteral("退出"), "btnQuit", this);
+    connect(quit, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(quit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs, 1);
+    layout->addLayout(bottom);
+    resize(720, 560);
+
+    LoadUsers();
+    LoadRoles();
+}
+
+QWidget* CDlgUserRoleManage::BuildUserPage(const QList<PermissionRecord>& permissions)
+{
+    auto* page = new QWidget;
+    m_users = new QListWidget(page);
+    m_users->setObjectName(QStringLiteral("users"));
+    m_users->setViewMode(QListView::IconMode);
+    m_users->setIconSize(QSize(48, 48));
+    m_users->setResizeMode(QListView::Adjust);
+    m_users->setMovement(QListView::Static);
+    m_users->setGridSize(QSize(96, 80));
+    m_userBits = new PermissionBoxes(permissions, false, page);
+    m_userBits->setObjectName(QStringLiteral("userPermissions"));
+    auto* add = Button(QStringLiteral("添加"), "btnUserAdd", page);
+    auto* edit = Button(QStringLiteral("编辑"), "btnUserEdit", page);
+    auto* del = Button(QStringLiteral("删除"), "btnUserDelete", page);
+    connect(add, &QPushButton::clicked, this, &CDlgUserRoleManage::AddUser);
+    connect(edit, &QPushButton::clicked, this, &CDlgUserRoleManage::EditUser);
+    connect(del, &QPushButton::clicked, this, &CDlgUserRoleManage::DeleteUser);
+    connect(m_users, &QListWidget::currentRowChanged, this, &CDlgUserRoleManage::ShowUserBits);
+    connect(m_users, &QListWidget::itemDoubleClicked, this, &CDlgUserRoleManage::EditUser);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(edit);
+    buttons->addWidget(del);
+    buttons->addStretch();
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(m_users, 3);
+    lists->addWidget(m_userBits, 2);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(lists, 1);
+    layout->addLayout(buttons);
+    return page;
+}
+
+QWidget* CDlgUserRoleManage::BuildRolePage(const QList<PermissionRecord>& permissions)
+{
+    auto* page = new QWidget;
+    m_roleList = new QListWidget(page);
+    m_roleList->setObjectName(QStringLiteral("roles"));
+    m_roleBits = new PermissionBoxes(permissions, false, page);
+    m_roleBits->setObjectName(QStringLiteral("rolePermissions"));
+    auto* add = Button(QStringLiteral("添加"), "btnRoleAdd", page);
+    auto* edit = Button(QStringLiteral("编辑"), "btnRoleEdit", page);
+    auto* del = Button(QStringLiteral("删除"), "btnRoleDelete", page);
+    connect(add, &QPushButton::clicked, this, &CDlgUserRoleManage::AddRole);
+    connect(edit, &QPushButton::clicked, this, &CDlgUserRoleManage::EditRole);
+    connect(del, &QPushButton::clicked, this, &CDlgUserRoleManage::DeleteRole);
+    connect(m_roleList, &QListWidget::currentRowChanged, this, &CDlgUserRoleManage::ShowRoleBits);
+    // a double click edits without the permission test of the button
+    connect(m_roleList, &QListWidget::itemDoubleClicked, this, &CDlgUserRoleManage::OpenRoleEditor);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(edit);
+    buttons->addWidget(del);
+    buttons->addStretch();
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(m_roleList, 3);
+    lists->addWidget(m_roleBits, 2);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(lists, 1);
+    layout->addLayout(buttons);
+    return page;
+}
+
+void CDlgUserRoleManage::LoadUsers(int selectId)
+{
+    m_operators.clear();
+    m_users->clear();
+    OperatorStore(App::Db()).ListOperators(m_operators);
+    for (const OperatorRecord& op : m_operators) {
+        auto* item = new QListWidgetItem(OperatorIcon(op), op.name, m_users);
+        item->setData(Qt::UserRole, op.id);
+        if (op.id == selectId)
+            m_users->setCurrentItem(item);
+    }
+    ShowUserBits();
+}
+
+void CDlgUserRoleManage::LoadRoles()
+{
+    m_roles.clear();
+    m_roleList->clear();
+    OperatorStore(App::Db()).ListRoles(m_roles);
+    for (const RoleRecord& r : m_roles)
+        m_roleList->addItem(r.name);
+    ShowRoleBits();
+}
+
+const OperatorRecord* CDlgUserRoleManage::SelectedUser() const
+{
+    const int row = m_users->currentRow();
+    return row >= 0 && row < m_operators.size() && m_users->currentItem()->isSelected() ? &m_operators[row] : nullptr;
+}
+
+const RoleRecord* CDlgUserRoleManage::SelectedRole() const
+{
+    const int row = m_roleList->currentRow();
+    return row >= 0 && row < m_roles.size() ? &m_roles[row] : nullptr;
+}
+
+void CDlgUserRoleManage::ShowUserBits()
+{
+    const OperatorRecord* op = SelectedUser();
+    m_userBits->SetValue(op ? op->permission : 0);
+}
+
+void CDlgUserRoleManage::ShowRoleBits()
+{
+    const RoleRecord* role = SelectedRole();
+    m_roleBits->SetValue(role ? role->value : 0);
+}
+
+void CDlgUserRoleManage::AddUser()
+{
+    if (!CheckPermission(Perm::OperatorAdd))
+        return;
+    CDlgUserEdit editor(nullptr, this);
+    if (editor.exec() == QDialog::Accepted)
+        LoadUsers(editor.Operator().id);
+}
+
+void CDlgUserRoleManage::EditUser()
+{
+    if (!CheckPermission(Perm::OperatorModify))
+        return;
+    const OperatorRecord* op = SelectedUser();
+    if (!op) {
+        Prompt::Info(QStringLiteral("请先选中要修改的用户！"));
+        return;
+    }
+    CDlgUserEdit editor(op, this);
+    if (editor.exec() == QDialog::Accepted)
+        LoadUsers(editor.Operator().id);
+}
+
+void CDlgUserRoleManage::DeleteUser()
+{
+    if (!CheckPermission(Perm::OperatorModify))
+        return;
+    const OperatorRecord* op = SelectedUser();
+    if (!op) {
+        Prompt::Info(QStringLiteral("请先选中要删除的用户！"));
+        return;
+    }
+    if (op->id == Perm::SuperOperatorId) {
+        Prompt::Info(op->name + QStringLiteral(" 是超级用户，不能删除!"));
+        return;
+    }
+    if (!Prompt::Ask(QStringLiteral("是否要删除用户：") + op->name))
+        return;
+    CDBLocal& db = App::Db();
+    if (OperatorStore(db).DeleteOperator(op->id) != 0) {
+        Prompt::Error(db.LastError(), QStringLiteral("用户删除失败"));
+        return;
+    }
+    LoadUsers();
+}
+
+void CDlgUserRoleManage::AddRole()
+{
+    if (!CheckPermission(Perm::MemTypeAdd))
+        return;
+    CDlgRoleEdit editor(nullptr, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    m_roles.append(editor.Role());
+    m_roleList->addItem(editor.Role().name);
+    m_roleList->setCurrentRow(m_roleList->count() - 1);
+}
+
+void CDlgUserRoleManage::EditRole()
+{
+    if (!CheckPermission(Perm::MemTypeModify))
+        return;
+    OpenRoleEditor();
+}
+
+void CDlgUserRoleManage::OpenRoleEditor()
+{
+    const RoleRecord* role = SelectedRole();
+    if (!role)
+        return;
+    if (role->id == Perm::SuperRoleId) {
+        Prompt::Info(QStringLiteral("该角色不允许修改"));
+        return;
+    }
+    const int row = m_roleList->currentRow();
+    CDlgRoleEdit editor(role, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    m_roles[row] = editor.Role();
+    m_roleList->item(row)->setText(editor.Role().name);
+    ShowRoleBits();
+}
+
+void CDlgUserRoleManage::DeleteRole()
+{
+    if (!CheckPermission(Perm::MemTypeModify))
+        return;
+    const RoleRecord* role = SelectedRole();
+    if (!role) {
+        Prompt::Info(QStringLiteral("请选择你要删除的角色"), QStringLiteral("没选中你要删除的角色 "));
+        return;
+    }
+    if (role->id == Perm::SuperRoleId) {
+        Prompt::Info(QStringLiteral("不能删除该角色"));
+        return;
+    }
+    CDBLocal& db = App::Db();
+    OperatorStore store(db);
+    bool inUse = false;
+    if (store.RoleInUse(role->id, inUse) != 0) {
+        Prompt::Info(QStringLiteral("获取角色信息失败：") + db.LastError());
+        return;
+    }
+    if (inUse) {
+        Prompt::Info(QStringLiteral("再用角色不能删除,请先删除该角色的所有用户"), QStringLiteral("删除角色信息失败"));
+        return;
+    }
+    if (!Prompt::Ask(QStringLiteral("是否要删除 %1").arg(role->name)))
+        return;
+    if (store.DeleteRole(role->id) != 0) {
+        Prompt::Info(db.LastError());
+        return;
+    }
+    const int row = m_roleList->currentRow();
+    m_roles.removeAt(row);
+    delete m_roleList->takeItem(row);
+    m_roleList->setCurrentRow(row < m_roleList->count() ? row : 0);
+    ShowRoleBits();
+}
