@@ -1,5 +1,6 @@
 // First start: creating SYS.mdb with schema and seed through the database
 // object, against the same statements through the raw SQLite API.
+#include "common/Password.h"
 #include "db/DBLocal.h"
 #include "db/Schema.h"
 
@@ -41,6 +42,13 @@ void CreateThroughRawApi(const QString& path)
     ExecGroup(db, Schema::Views());
     sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
     ExecGroup(db, Schema::SeedStatements());
+    // the seeded operator's password goes in as a hash, as the layer does it
+    const QByteArray hash = Password::Hash(QStringLiteral("480273")).toLatin1();
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE USERS SET PWD=? WHERE USR_ID=1", -1, &update, nullptr);
+    sqlite3_bind_text(update, 1, hash.constData(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
+    sqlite3_step(update);
+    sqlite3_finalize(update);
     sqlite3_exec(db, "delete from pow", nullptr, nullptr, nullptr);
     const auto names = Schema::PermissionNames();
     for (size_t i = 0; i < names.size(); ++i) {
@@ -107,7 +115,12 @@ int main(int argc, char** argv)
         ratios.push_back(layer / raw);
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("first start: layer %.2f ms, raw SQLite %.2f ms, ratio %.2f (target <= 1.3)\n", layer, raw,
-                ratios[ratios.size() / 2]);
+    QElapsedTimer t;
+    t.start();
+    Password::Hash(QStringLiteral("480273"));
+    const double hashMs = t.nsecsElapsed() / 1e6;
+    std::printf("first start: layer %.2f ms, raw SQLite %.2f ms, ratio %.2f (target <= 1.3); "
+                "of which the password hash %.2f ms\n",
+                layer, raw, ratios[ratios.size() / 2], hashMs);
     return 0;
 }
