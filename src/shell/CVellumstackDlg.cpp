@@ -1,31 +1,296 @@
 #include "CVellumstackDlg.h"
 
-#include "app/AppState.h"
+#include "CDlgAbout.h"
+#include "CDlgChangePwd.h"
+#include "CDlgLogin.h"
+#include "CDlgUserRoleManage.h"
+#include "CQVTabCtrl.h"
+#include "CXMLWnd.h"
+#include "Permissions.h"
+#include "SysParmStore.h"
 
-#include <QLabel>
+#include "app/AppState.h"
+#include "platform/Prompt.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+struct Module {
+    int command;
+    const char* title;
+    quint32 bit;  // 0: open to everyone
+    int slot;     // commands sharing a slot share one page
+};
+
+// 802 and 803 are the returning page in its two modes.
+const Module kModules[] = {
+    {800, "图书信息管理", Perm::BookAdd, 800},
+    {801, "图书借阅", Perm::Borrow, 801},
+    {802, "图书归还", Perm::Return, 802},
+    {803, "图书续借", Perm::Renew, 802},
+    {804, "图书销售", Perm::Sell, 804},
+    {805, "会员类型管理", 0, 805},
+    {806, "会员信息管理", 0, 806},
+    {807, "押金管理", 0, 807},
+    {808, "充值管理", 0, 808},
+    {810, "借阅查询", 0, 810},
+    {812, "销售账单", 0, 812},
+    {814, "借阅排行", 0, 814},
+    {816, "流水统计", 0, 816},
+    {1000, "教室管理", 0, 1000},
+    {1275, "代金券管理", Perm::Coupons, 1275},
+};
+
+const Module* FindModule(int command)
+{
+    for (const Module& m : kModules)
+        if (m.command == command)
+            return &m;
+    return nullptr;
+}
+
+QMap<int, CVellumstackDlg::PageFactory>& Factories()
+{
+    static QMap<int, CVellumstackDlg::PageFactory> factories;  // by slot
+    return factories;
+}
+
+const QHash<QString, int>& ItemCommands()
+{
+    static const QHash<QString, int> commands = {
+        // navigation tree
+        {QStringLiteral("bkManage"), 800}, {QStringLiteral("bkBorrow"), 801}, {QStringLiteral("bkBuy"), 804},
+        {QStringLiteral("bkReturn"), 802}, {QStringLiteral("bkRenew"), 803}, {QStringLiteral("memCls"), 805},
+        {QStringLiteral("memInfo"), 806}, {QStringLiteral("memDeposit"), 807}, {QStringLiteral("memRecharge"), 808},
+        {QStringLiteral("borrowInfo"), 810}, {QStringLiteral("bkSaleInfo"), 812},
+        {QStringLiteral("bkBorrowRank"), 814}, {QStringLiteral("searchPayInfo"), 816},
+        {QStringLiteral("searchWarning"), 818}, {QStringLiteral("clsRmManage"), 1000},
+        {QStringLiteral("vellumstack"), 1010}, {QStringLiteral("subjectManage"), 1020},
+        {QStringLiteral("classManage"), 1030}, {QStringLiteral("ziXun"), 1100}, {QStringLiteral("shiTing"), 1110},
+        {QStringLiteral("baoMing"), 1120}, {QStringLiteral("xuBao"), 1130}, {QStringLiteral("kaoQin"), 1140},
+        {QStringLiteral("huiFang"), 1150}, {QStringLiteral("zhuanBan"), 1160}, {QStringLiteral("xiuXueFuXue"), 1170},
+        {QStringLiteral("tuiBan"), 1180}, {QStringLiteral("chengJiDan"), 1190}, {QStringLiteral("buMenXinXi"), 1200},
+        {QStringLiteral("zhgYiChangKaoQin"), 1210}, {QStringLiteral("zhuanYeLeiBie"), 1220},
+        {QStringLiteral("shangKeShiJian"), 1230}, {QStringLiteral("jieJiaRi"), 1240},
+        {QStringLiteral("xinXiLaiyuan"), 1250}, {QStringLiteral("xueYuanYichangKaoqin"), 1260},
+        {QStringLiteral("baseBkCls"), 1270}, {QStringLiteral("baseShuJia"), 1271},
+        {QStringLiteral("basePublisher"), 1272}, {QStringLiteral("baseOthers"), 1273},
+        {QStringLiteral("baseWarnings"), 1274}, {QStringLiteral("coupons"), 1275},
+        // tool bar
+        {QStringLiteral("btnCar"), 970}, {QStringLiteral("btnClap"), 940}, {QStringLiteral("btnHelp"), 960},
+        {QStringLiteral("btnBkup"), 920}, {QStringLiteral("btnUsr"), 900}, {QStringLiteral("btnPwd"), 930},
+        {QStringLiteral("btnExchange"), 950}, {QStringLiteral("btnSettings"), 980}, {QStringLiteral("btnExit"), 910},
+        {QStringLiteral("btnAbout"), 911},
+    };
+    return commands;
+}
+
+} // namespace
+
+void CVellumstackDlg::RegisterPage(int command, PageFactory factory)
+{
+    if (const Module* m = FindModule(command))
+        Factories().insert(m->slot, std::move(factory));
+}
+
+void CVellumstackDlg::UnregisterPage(int command)
+{
+    if (const Module* m = FindModule(command))
+        Factories().remove(m->slot);
+}
+
+int CVellumstackDlg::CommandOfItem(const QString& name) { return ItemCommands().value(name, 0); }
 
 CVellumstackDlg::CVellumstackDlg(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CVellumstackDlg"));
+    setWindowTitle(Prompt::ProgramTitle());
+    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     setProperty("qvTomeKit", 1);  // a second copy finds us by it
-    const QString title = App::Cfg().Text(Cfg::AppTitle);
-    setWindowTitle(title);
-
-    m_companyName = new QLabel(title, this);
-    m_companyName->setObjectName(QStringLiteral("companyName"));
-    QFont font = m_companyName->font();
-    font.setPointSize(font.pointSize() * 2);
-    m_companyName->setFont(font);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_companyName);
-    layout->addStretch();
-
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(135, 206, 235));
     setPalette(pal);
     setAutoFillBackground(true);
+
+    // there is no system menu to extend here: the window's own menu carries it
+    auto* about = new QAction(QStringLiteral("&关于本系统..."), this);
+    connect(about, &QAction::triggered, this, [this] { OnCommand(911); });
+    addAction(about);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    m_top = new CXMLWnd(QStringLiteral("top.xml"), this);
+    m_top->setFixedHeight(80);
+    m_left = new CXMLWnd(QStringLiteral("leftTree.xml"), this);
+    m_left->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_tabs = new CQVTabCtrl(this);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->addWidget(m_left);
+    m_splitter->addWidget(m_tabs);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({220, 1000});
+    m_splitter->setHandleWidth(3);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(2);
+    layout->addWidget(m_top);
+    layout->addWidget(m_splitter, 1);
+
+    connect(m_top, &CXMLWnd::itemEvent, this, &CVellumstackDlg::OnPaneEvent);
+    connect(m_left, &CXMLWnd::itemEvent, this, &CVellumstackDlg::OnPaneEvent);
+    connect(m_tabs, &QTabWidget::tabCloseRequested, this, &CVellumstackDlg::ClosePage);
+
+    m_top->SetItemText(QStringLiteral("companyName"), App::Cfg().Text(Cfg::AppTitle));
+    ShowOperator();
+    SetCartCount(0);
+    ReadLibraryInfo();
+    resize(1200, 800);
 }
 
-QString CVellumstackDlg::LibraryName() const { return m_companyName->text(); }
+CVellumstackDlg::~CVellumstackDlg()
+{
+    // pages first, while the window they report to still exists
+    for (const QPointer<CModulePage>& page : std::as_const(m_pages))
+        delete page.data();
+}
+
+void CVellumstackDlg::ReadLibraryInfo()
+{
+    m_libraryInfo.clear();
+    SysParmStore(App::Db()).ReadAll(m_libraryInfo);
+    m_top->SetItemText(QStringLiteral("companyName"), m_libraryInfo.value(SysParmStore::kLibraryName));
+}
+
+QString CVellumstackDlg::LibraryName() const { return m_top->ItemText(QStringLiteral("companyName")); }
+
+void CVellumstackDlg::ShowOperator()
+{
+    m_top->SetItemText(QStringLiteral("usrLogin"), QStringLiteral("当前登录用户: %1").arg(App::Operator().name));
+}
+
+void CVellumstackDlg::SetCartCount(int entries)
+{
+    m_top->SetItemText(QStringLiteral("btnCar"),
+                       QStringLiteral("{x 4}{i images/20.png }{x 4}小推车{x 4}{c #FF3030}({b}%1{/b}){c}").arg(entries));
+}
+
+CModulePage* CVellumstackDlg::Page(int command) const
+{
+    const Module* m = FindModule(command);
+    return m ? m_pages.value(m->slot).data() : nullptr;
+}
+
+void CVellumstackDlg::OnPaneEvent(const QString& name, const QString& event)
+{
+    if (event != u"click" && event != u"itemclick")
+        return;
+    if (const int command = CommandOfItem(name))
+        PostCommand(command);
+}
+
+void CVellumstackDlg::PostCommand(int command, const QVariant& argument)
+{
+    QMetaObject::invokeMethod(this, [this, command, argument] { OnCommand(command, argument); }, Qt::QueuedConnection);
+}
+
+void CVellumstackDlg::OnCommand(int command, const QVariant& argument)
+{
+    if (FindModule(command)) {
+        OpenPage(command, argument);
+        return;
+    }
+    switch (command) {
+    case 900: {
+        CDlgUserRoleManage dlg(this);
+        dlg.exec();
+        break;
+    }
+    case 910:
+        close();
+        break;
+    case 911: {
+        CDlgAbout dlg(this);
+        dlg.exec();
+        break;
+    }
+    case 930: {
+        CDlgChangePwd dlg(this);
+        dlg.exec();
+        break;
+    }
+    case 950: {
+        CDlgLogin dlg(this);
+        if (dlg.exec() == QDialog::Accepted)
+            ShowOperator();
+        break;
+    }
+    default:
+        break;  // commands of modules not built, and those with no action
+    }
+}
+
+void CVellumstackDlg::OpenPage(int command, const QVariant& argument)
+{
+    const Module* m = FindModule(command);
+    if (m->bit != 0 && !CheckPermission(m->bit))
+        return;
+    QPointer<CModulePage>& page = m_pages[m->slot];
+    if (!page) {
+        const auto factory = Factories().find(m->slot);
+        if (factory == Factories().end() || !*factory) {
+            m_pages.remove(m->slot);
+            return;
+        }
+        page = (*factory)(this);
+        if (!page) {
+            m_pages.remove(m->slot);
+            return;
+        }
+        m_tabs->addTab(page, QString::fromUtf8(m->title));
+    }
+    const int index = m_tabs->indexOf(page);
+    m_tabs->setCurrentIndex(index);
+    if (m->slot == 802) {
+        page->SetMode(command == 802 ? 1 : 2);
+        m_tabs->setTabText(index, QString::fromUtf8(m->title));
+    }
+    if (command == 810 && argument.isValid())
+        page->TakeQueryCondition(argument);
+}
+
+void CVellumstackDlg::ClosePage(int index)
+{
+    QWidget* page = m_tabs->widget(index);
+    if (!page)
+        return;
+    page->close();
+    m_tabs->removeTab(index);
+    delete page;  // its slot's pointer clears itself
+}
+
+void CVellumstackDlg::closeEvent(QCloseEvent* event)
+{
+    if (Prompt::Ask(QStringLiteral("是否真的要退出")))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CVellumstackDlg::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();  // neither closes the main window
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}

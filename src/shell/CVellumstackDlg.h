@@ -1,17 +1,61 @@
 #pragma once
+#include "CModulePage.h"
+
+#include <QMap>
+#include <QPointer>
 #include <QWidget>
+#include <functional>
 
-class QLabel;
+class CQVTabCtrl;
+class CXMLWnd;
+class QSplitter;
 
-// The main window. For now it shows the library name; navigation, the tool
-// bar and the tab pages plug in here.
+// The main window: tool bar on top, navigation tree on the left, module pages
+// as tabs. Navigation is by command numbers, each checked against the
+// operator's permission bits.
 class CVellumstackDlg : public QWidget {
     Q_OBJECT
 public:
     explicit CVellumstackDlg(QWidget* parent = nullptr);
+    ~CVellumstackDlg() override;
+
+    // Module pages are plugged in by their owners; a command whose page is
+    // not registered opens nothing.
+    using PageFactory = std::function<CModulePage*(CVellumstackDlg*)>;
+    static void RegisterPage(int command, PageFactory factory);
+    static void UnregisterPage(int command);
+
+    // The command a navigation item or tool-bar button stands for (0: none).
+    static int CommandOfItem(const QString& name);
 
     QString LibraryName() const;
+    const QMap<int, QString>& LibraryInfo() const { return m_libraryInfo; }
+    CXMLWnd* TopPane() const { return m_top; }
+    CXMLWnd* LeftPane() const { return m_left; }
+    CQVTabCtrl* Tabs() const { return m_tabs; }
+    CModulePage* Page(int command) const;
+    void SetCartCount(int entries);
+
+public slots:
+    void OnCommand(int command, const QVariant& argument = QVariant());
+    // As the panes do it: queued, handled once control returns to the event loop.
+    void PostCommand(int command, const QVariant& argument = QVariant());
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QLabel* m_companyName = nullptr;
+    void OpenPage(int command, const QVariant& argument);
+    void ClosePage(int index);
+    void OnPaneEvent(const QString& name, const QString& event);
+    void ShowOperator();
+    void ReadLibraryInfo();
+
+    CXMLWnd* m_top = nullptr;
+    CXMLWnd* m_left = nullptr;
+    QSplitter* m_splitter = nullptr;
+    CQVTabCtrl* m_tabs = nullptr;
+    QMap<int, QPointer<CModulePage>> m_pages;  // by page slot; cleared when a page is destroyed
+    QMap<int, QString> m_libraryInfo;
 };

@@ -107,10 +107,14 @@ void TestStartup::mainWindowShowsDefaultTitleWithoutCfg()
     TestDataFolder folder;
     QVERIFY(!QFile::exists(App::ConfigPath()));
     CVellumstackDlg window;
-    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("companyName"))->text(), QStringLiteral("Quillory图书管理系统"));
-    QVERIFY(App::Cfg().Write(Cfg::AppTitle, QStringLiteral("星光绘本馆")));
-    CVellumstackDlg renamed;
-    QCOMPARE(renamed.LibraryName(), QStringLiteral("星光绘本馆"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quillory图书管理系统"));
+    QCOMPARE(App::Cfg().Text(Cfg::AppTitle), QStringLiteral("Quillory图书管理系统"));
+    // the library name is the hall's own, from its parameters: none yet
+    QCOMPARE(window.LibraryName(), QString());
+    QCOMPARE(folder.Db().Execute(QStringLiteral("insert into sysParm(sysParmId, sysParmValue) values(2, ?)"),
+                                 {QStringLiteral("星光绘本馆")}), 0);
+    CVellumstackDlg named;
+    QCOMPARE(named.LibraryName(), QStringLiteral("星光绘本馆"));
 }
 
 void TestStartup::updaterStartsAndMayTakeOver()

@@ -1,0 +1,20 @@
+#pragma once
+#include <QMap>
+#include <QString>
+
+class CDBLocal;
+
+// The hall's numbered parameters (sysParm): 2 name, 3 address, 4 contact, 5 telephone.
+class SysParmStore {
+public:
+    explicit SysParmStore(CDBLocal& db) : m_db(db) {}
+    int ReadAll(QMap<int, QString>& out);
+
+    static constexpr int kLibraryName = 2;
+    static constexpr int kAddress = 3;
+    static constexpr int kContact = 4;
+    static constexpr int kPhone = 5;
+
+private:
+    CDBLocal& m_db;
+};

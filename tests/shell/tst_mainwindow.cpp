@@ -1,0 +1,360 @@
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+
+#include "shell/CDlgAbout.h"
+#include "shell/CDlgChangePwd.h"
+#include "shell/CDlgLogin.h"
+#include "shell/CDlgUserRoleManage.h"
+#include "shell/CQVTabCtrl.h"
+#include "shell/CVellumstackDlg.h"
+#include "shell/CXMLWnd.h"
+#include "shell/OperatorStore.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTreeWidget>
+
+namespace {
+
+// A stand-in module page that counts its instances and remembers its mode.
+class ProbePage : public CModulePage {
+public:
+    explicit ProbePage(QWidget* parent) : CModulePage(parent) { ++created; }
+    void SetMode(int m) override { mode = m; }
+    void TakeQueryCondition(const QVariant& c) override { condition = c; }
+    int mode = 0;
+    QVariant condition;
+    static inline int created = 0;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void panesComeFromTheSkinFiles();
+    void skinInTheProgramFolderWins();
+    void oneTabPerModule();
+    void returnAndRenewShareOnePage();
+    void closedTabMakesAFreshPage();
+    void missingBitRefusesTheModule();
+    void commandsWithoutActionDoNothing_data();
+    void commandsWithoutActionDoNothing();
+    void loanQueryTakesACondition();
+    void tabsAreColouredAndOnlyTheActiveOneCloses();
+    void exitAsksFirst();
+    void escapeAndEnterDoNotClose();
+    void aboutNamesProductAndVersion();
+    void reloginChangesTheOperatorShown();
+    void toolBarOpensTheAdministrationDialogs();
+
+private:
+    void ClickNode(CVellumstackDlg& w, const char* name)
+    {
+        QTreeWidget* tree = w.LeftPane()->Tree();
+        QTreeWidgetItem* node = w.LeftPane()->TreeNode(QString::fromLatin1(name));
+        QVERIFY2(node, name);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        QCoreApplication::processEvents();  // the command is posted
+    }
+    QStringList TabTitles(CVellumstackDlg& w)
+    {
+        QStringList titles;
+        for (int i = 0; i < w.Tabs()->count(); ++i)
+            titles << w.Tabs()->tabText(i);
+        return titles;
+    }
+
+    std::unique_ptr<Prompt::RecordingPrompt> m_prompt;
+    std::unique_ptr<TestDataFolder> m_folder;
+};
+
+void TestMainWindow::init()
+{
+    m_prompt = std::make_unique<Prompt::RecordingPrompt>();
+    m_folder = std::make_unique<TestDataFolder>();
+    App::Cfg().Write(Cfg::DbAutoBk, QStringLiteral("0"));
+    App::Operator() = CurrentOperator();
+    App::Operator().id = 1;
+    App::Operator().name = QStringLiteral("admin");
+    App::Operator().permission = 0xFFFFFFFFu;
+    for (int command : {800, 801, 802, 810})
+        CVellumstackDlg::RegisterPage(command, [](CVellumstackDlg* w) { return new ProbePage(w); });
+    ProbePage::created = 0;
+}
+
+void TestMainWindow::cleanup()
+{
+    for (int command : {800, 801, 802, 810})
+        CVellumstackDlg::UnregisterPage(command);
+    m_folder.reset();
+    m_prompt.reset();
+}
+
+void TestMainWindow::panesComeFromTheSkinFiles()
+{
+    CVellumstackDlg w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (const char* name : {"bkManage", "bkBorrow", "bkReturn", "bkRenew", "bkBuy", "memCls", "memInfo", "memDeposit",
+                             "memRecharge", "borrowInfo", "bkSaleInfo", "bkBorrowRank", "searchPayInfo", "searchWarning",
+                             "clsRmManage", "baseBkCls", "baseShuJia", "basePublisher", "baseOthers", "coupons"}) {
+        QTreeWidgetItem* node = w.LeftPane()->TreeNode(QString::fromLatin1(name));
+        QVERIFY2(node, name);
+        QVERIFY2(!node->text(0).isEmpty(), name);
+        QVERIFY2(CVellumstackDlg::CommandOfItem(QString::fromLatin1(name)) != 0, name);
+    }
+    QCOMPARE(w.LeftPane()->TreeNode(QStringLiteral("bkBorrow"))->text(0), QStringLiteral("图书借阅"));
+    // training-course items are not offered
+    QVERIFY(!w.LeftPane()->TreeNode(QStringLiteral("ziXun")));
+    for (const char* name : {"btnCar", "btnUsr", "btnPwd", "btnExchange", "btnSettings", "btnExit", "btnAbout"})
+        QVERIFY2(w.TopPane()->Item(QString::fromLatin1(name)), name);
+    QCOMPARE(w.TopPane()->ItemText(QStringLiteral("usrLogin")), QStringLiteral("当前登录用户: admin"));
+    QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), QStringLiteral("小推车(0)"));
+    w.SetCartCount(3);
+    QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), QStringLiteral("小推车(3)"));
+    auto* caption = w.TopPane()->Item(QStringLiteral("btnCar"))->findChild<QLabel*>(QStringLiteral("caption"));
+    QVERIFY(caption->text().contains(QStringLiteral("color:#FF3030")));
+    QVERIFY(caption->text().contains(QStringLiteral("<b>3</b>")));
+}
+
+void TestMainWindow::skinInTheProgramFolderWins()
+{
+    QVERIFY(QDir().mkpath(App::ProgramFolder() + QStringLiteral("skin")));
+    QFile own(App::ProgramFolder() + QStringLiteral("skin/top.xml"));
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write("<skin kind=\"toolbar\"><label name=\"usrLogin\"/><button name=\"btnExit\" label=\"下班\"/></skin>");
+    own.close();
+    CVellumstackDlg w;
+    QVERIFY(!w.TopPane()->Item(QStringLiteral("btnCar")));
+    QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnExit")), QStringLiteral("下班"));
+    QVERIFY(!w.LeftPane()->IsEmpty());  // the others still come built in
+    CXMLWnd nowhere(QStringLiteral("noSuchSkin.xml"));
+    QVERIFY(nowhere.IsEmpty());
+}
+
+void TestMainWindow::oneTabPerModule()
+{
+    CVellumstackDlg w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ClickNode(w, "bkManage");
+    ClickNode(w, "bkBorrow");
+    QCOMPARE(w.Tabs()->currentWidget(), w.Page(801));
+    ClickNode(w, "bkManage");
+    QCOMPARE(TabTitles(w), (QStringList{QStringLiteral("图书信息管理"), QStringLiteral("图书借阅")}));
+    QCOMPARE(w.Tabs()->currentWidget(), w.Page(800));
+    QCOMPARE(ProbePage::created, 2);
+}
+
+void TestMainWindow::returnAndRenewShareOnePage()
+{
+    CVellumstackDlg w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ClickNode(w, "bkReturn");
+    auto* page = static_cast<ProbePage*>(w.Page(802));
+    QVERIFY(page);
+    QCOMPARE(page->mode, 1);
+    QCOMPARE(TabTitles(w), QStringList{QStringLiteral("图书归还")});
+    ClickNode(w, "bkRenew");
+    QCOMPARE(w.Page(803), page);
+    QCOMPARE(page->mode, 2);
+    QCOMPARE(TabTitles(w), QStringList{QStringLiteral("图书续借")});
+    ClickNode(w, "bkReturn");
+    QCOMPARE(TabTitles(w), QStringList{QStringLiteral("图书归还")});
+    QCOMPARE(ProbePage::created, 1);
+}
+
+void TestMainWindow::closedTabMakesAFreshPage()
+{
+    CVellumstackDlg w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ClickNode(w, "bkManage");
+    ClickNode(w, "bkBorrow");
+    QPointer<CModulePage> first = w.Page(801);
+    QCOMPARE(w.Tabs()->currentWidget(), first.data());
+    QTest::mouseClick(w.Tabs()->CloseButton(), Qt::LeftButton);
+    QVERIFY(first.isNull());  // destroyed with its tab
+    QVERIFY(!w.Page(801));
+    QCOMPARE(TabTitles(w), QStringList{QStringLiteral("图书信息管理")});
+    ClickNode(w, "bkBorrow");
+    QVERIFY(w.Page(801));
+    QCOMPARE(ProbePage::created, 3);
+    QCOMPARE(TabTitles(w), (QStringList{QStringLiteral("图书信息管理"), QStringLiteral("图书借阅")}));
+}
+
+void TestMainWindow::missingBitRefusesTheModule()
+{
+    App::Operator().permission = 0xFFFFFFFFu & ~16u;
+    CVellumstackDlg w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ClickNode(w, "bkBorrow");
+    QCOMPARE(m_prompt->LastText(), QStringLiteral("你没有权限进行此操作"));
+    QCOMPARE(m_prompt->LastTitle(), QStringLiteral("权限不足"));
+    QCOMPARE(w.Tabs()->count(), 0);
+    QCOMPARE(ProbePage::created, 0);
+    ClickNode(w, "bkManage");  // bit 1 is there
+    QCOMPARE(w.Tabs()->count(), 1);
+}
+
+void TestMainWindow::commandsWithoutActionDoNothing_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("baseWarnings") << CVellumstackDlg::CommandOfItem(QStringLiteral("baseWarnings"));
+    QTest::newRow("btnHelp") << CVellumstackDlg::CommandOfItem(QStringLiteral("btnHelp"));
+    QTest::newRow("btnBkup") << CVellumstackDlg::CommandOfItem(QStringLiteral("btnBkup"));
+    QTest::newRow("btnClap") << CVellumstackDlg::CommandOfItem(QStringLiteral("btnClap"));
+    QTest::newRow("ziXun") << CVellumstackDlg::CommandOfItem(QStringLiteral("ziXun"));
+    QTest::newRow("xueYuanYichangKaoqin") << CVellumstackDlg::CommandOfItem(QStringLiteral("xueYuanYichangKaoqin"));
+    QTest::newRow("unknown number") << 4242;
+    QTest::newRow("page not built yet") << 805;
+}
+
+void TestMainWindow::commandsWithoutActionDoNothing()
+{
+    QFETCH(int, command);
+    QVERIFY(command != 0);
+    CVellumstackDlg w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.OnCommand(command);
+    QCOMPARE(w.Tabs()->count(), 0);
+    QVERIFY(m_prompt->boxes.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(w.isVisible());
+}
+
+void TestMainWindow::loanQueryTakesACondition()
+{
+    CVellumstackDlg w;
+    w.OnCommand(810, QStringLiteral("member=7"));
+    auto* page = static_cast<ProbePage*>(w.Page(810));
+    QVERIFY(page);
+    QCOMPARE(page->condition.toString(), QStringLiteral("member=7"));
+    w.OnCommand(810, QStringLiteral("book=3"));
+    QCOMPARE(page->condition.toString(), QStringLiteral("book=3"));
+    QCOMPARE(w.Tabs()->count(), 1);
+}
+
+void TestMainWindow::tabsAreColouredAndOnlyTheActiveOneCloses()
+{
+    QCOMPARE(CQVTabCtrl::TabColour(0), QColor(121, 210, 231));
+    QCOMPARE(CQVTabCtrl::TabColour(1), QColor(190, 218, 153));
+    QCOMPARE(CQVTabCtrl::TabColour(2), QColor(255, 170, 100));
+    QCOMPARE(CQVTabCtrl::TabColour(3), QColor(121, 210, 231));
+    CVellumstackDlg w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.OnCommand(800);
+    w.OnCommand(801);
+    QTabBar* bar = w.Tabs()->tabBar();
+    QCOMPARE(bar->tabButton(1, QTabBar::RightSide), w.Tabs()->CloseButton());
+    QVERIFY(!bar->tabButton(0, QTabBar::RightSide));
+    w.Tabs()->setCurrentIndex(0);
+    QCOMPARE(bar->tabButton(0, QTabBar::RightSide), w.Tabs()->CloseButton());
+    QVERIFY(!bar->tabButton(1, QTabBar::RightSide));
+    QTest::mouseClick(w.Tabs()->CloseButton(), Qt::LeftButton);
+    QCOMPARE(TabTitles(w), QStringList{QStringLiteral("图书借阅")});
+}
+
+void TestMainWindow::exitAsksFirst()
+{
+    CVellumstackDlg w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.TopPane()->Item(QStringLiteral("btnExit")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_prompt->LastText(), QStringLiteral("是否真的要退出"));
+    QCOMPARE(m_prompt->LastTitle(), QStringLiteral("提示"));
+    QVERIFY(w.isVisible());  // answered No
+    m_prompt->Reply(true);
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+}
+
+void TestMainWindow::escapeAndEnterDoNotClose()
+{
+    CVellumstackDlg w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.OnCommand(800);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QTest::keyClick(&w, Qt::Key_Return);
+    QTest::keyClick(w.Page(800), Qt::Key_Escape);
+    QVERIFY(w.isVisible());
+    QVERIFY(w.Page(800));
+    QCOMPARE(w.Tabs()->count(), 1);
+    QVERIFY(m_prompt->boxes.isEmpty());
+}
+
+void TestMainWindow::aboutNamesProductAndVersion()
+{
+    CVellumstackDlg w;
+    QString title, line;
+    WhenModal<CDlgAbout>([&](CDlgAbout* about) {
+        title = about->windowTitle();
+        line = about->findChild<QLabel*>(QStringLiteral("productLine"))->text();
+        Click(about, "btnOK");
+    });
+    w.OnCommand(911);
+    QCOMPARE(title, QStringLiteral("关于Quillory图书管理系统"));
+    QCOMPARE(line, QStringLiteral("Quillory图书管理系统 1.98"));
+    // also from the window's own menu
+    QCOMPARE(w.actions().size(), 1);
+    QCOMPARE(w.actions().first()->text(), QStringLiteral("&关于本系统..."));
+}
+
+void TestMainWindow::reloginChangesTheOperatorShown()
+{
+    OperatorRecord li;
+    li.name = QStringLiteral("li");
+    li.roleId = 1;
+    QCOMPARE(OperatorStore(m_folder->Db()).AddOperator(li, QStringLiteral("pw")), 0);
+    CVellumstackDlg w;
+    WhenModal<CDlgLogin>([](CDlgLogin* login) { Click(login, "btnCancel"); });
+    w.OnCommand(950);
+    QCOMPARE(App::Operator().name, QStringLiteral("admin"));
+    QCOMPARE(w.TopPane()->ItemText(QStringLiteral("usrLogin")), QStringLiteral("当前登录用户: admin"));
+
+    WhenModal<CDlgLogin>([](CDlgLogin* login) {
+        login->findChild<QComboBox*>(QStringLiteral("account"))->setEditText(QStringLiteral("li"));
+        login->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("pw"));
+        Click(login, "btnOK");
+    });
+    w.OnCommand(950);
+    QCOMPARE(App::Operator().name, QStringLiteral("li"));
+    QCOMPARE(w.TopPane()->ItemText(QStringLiteral("usrLogin")), QStringLiteral("当前登录用户: li"));
+}
+
+void TestMainWindow::toolBarOpensTheAdministrationDialogs()
+{
+    CVellumstackDlg w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool admin = false, password = false;
+    WhenModal<CDlgUserRoleManage>([&](CDlgUserRoleManage* dlg) {
+        admin = dlg->windowTitle() == QStringLiteral("用户&角色管理");
+        Click(dlg, "btnQuit");
+    });
+    QTest::mouseClick(w.TopPane()->Item(QStringLiteral("btnUsr")), Qt::LeftButton);
+    QTRY_VERIFY(admin);
+    WhenModal<CDlgChangePwd>([&](CDlgChangePwd* dlg) {
+        password = dlg->windowTitle() == QStringLiteral("当前用户密码修改");
+        dlg->reject();
+    });
+    QTest::mouseClick(w.TopPane()->Item(QStringLiteral("btnPwd")), Qt::LeftButton);
+    QTRY_VERIFY(password);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
