@@ -60,7 +60,9 @@ CDlgLogin::CDlgLogin(QWidget* parent) : QDialog(parent)
     m_password->setEchoMode(QLineEdit::Password);
     m_remember = new QCheckBox(QStringLiteral("记住我的密码"), this);
     m_remember->setObjectName(QStringLiteral("remember"));
-    m_remember->setStyleSheet(QStringLiteral("background: transparent; color: black;"));
+    QPalette boxPal = m_remember->palette();  // transparent background, black text
+    boxPal.setColor(QPalette::WindowText, Qt::black);
+    m_remember->setPalette(boxPal);
 
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("btnOK"));

@@ -182,6 +182,7 @@ void CXMLWnd::SetItemText(const QString& name, const QString& markup)
     } else if (auto* caption = item->findChild<QLabel*>(QStringLiteral("caption"))) {
         caption->setText(MarkupToHtml(markup));
         item->setToolTip(m_plain.value(name));
+        item->setMinimumWidth(qMax(72, caption->sizeHint().width() + 8));
     }
 }
 

@@ -1,0 +1,187 @@
+#include <benchmark/benchmark.h>
+
+#include "common/PinyinInitials.h"
+#include "widgets/CCombGrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int kMembers = 20000;
+
+// Members as the borrowing page lists them: card number, name, pinyin
+// initials, gender, phone, expiry.
+const std::vector<QStringList>& Members()
+{
+    static const std::vector<QStringList> members = [] {
+        const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐");
+        const QString given = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂华建国玉红");
+        std::mt19937 rng(42);
+        auto pick = [&](const QString& from) { return from.at(int(rng() % from.size())); };
+        std::vector<QStringList> rows;
+        rows.reserve(kMembers);
+        for (int i = 0; i < kMembers; ++i) {
+            QString name(pick(surnames));
+            name += pick(given);
+            if (rng() % 2)
+                name += pick(given);
+            QString phone = QStringLiteral("1") + QChar(u'3' + int(rng() % 6));
+            for (int d = 0; d < 9; ++d)
+                phone += QChar(u'0' + int(rng() % 10));
+            const QString expiry = QStringLiteral("20%1-%2-%3")
+                                       .arg(24 + int(rng() % 4))
+                                       .arg(1 + int(rng() % 12), 2, 10, QChar(u'0'))
+                                       .arg(1 + int(rng() % 28), 2, 10, QChar(u'0'));
+            rows.push_back({QStringLiteral("%1").arg(i + 1, 8, 10, QChar(u'0')), name, PinyinInitials(name),
+                            rng() % 2 ? QStringLiteral("男") : QStringLiteral("女"), phone, expiry});
+        }
+        return rows;
+    }();
+    return members;
+}
+
+// The picker as a page sets it up, list attached to its view.
+struct Ours {
+    CCombGrid picker;
+    Ours()
+    {
+        picker.CreatePopup();
+        for (const char* title : {"会员卡号", "会员名", "简拼", "性别", "电话", "到期日期"})
+            picker.Popup()->InsertColumn(QString::fromUtf8(title), 80);
+        std::vector<PopupGridRow> rows;
+        rows.reserve(Members().size());
+        for (const QStringList& cells : Members())
+            rows.push_back({cells, nullptr, {}});
+        picker.Popup()->SetRows(std::move(rows));
+    }
+    void Filter(const QString& text) { picker.Popup()->ApplyFilter(text); }
+    int Shown() const { return picker.Popup()->ShownRowCount(); }
+};
+
+// What one writes first: a proxy with a case-insensitive pattern over all
+// columns of a standard item model, shown in a table view.
+struct Reference {
+    QStandardItemModel model;
+    QSortFilterProxyModel proxy;
+    QTableView view;
+    Reference() : model(int(Members().size()), 6)
+    {
+        for (int r = 0; r < int(Members().size()); ++r)
+            for (int c = 0; c < 6; ++c)
+                model.setItem(r, c, new QStandardItem(Members()[r].at(c)));
+        proxy.setSourceModel(&model);
+        proxy.setFilterKeyColumn(-1);
+        view.setModel(&proxy);
+    }
+    void Filter(const QString& text)
+    {
+        proxy.setFilterRegularExpression(
+            QRegularExpression(QRegularExpression::escape(text), QRegularExpression::CaseInsensitiveOption));
+    }
+    int Shown() const { return proxy.rowCount(); }
+};
+
+// Built after the application object and destroyed before it.
+Ours* g_ours = nullptr;
+Reference* g_reference = nullptr;
+Ours& TheOurs()
+{
+    return *g_ours;
+}
+Reference& TheReference()
+{
+    return *g_reference;
+}
+
+// One keystroke: the text goes from `from` to `to`.
+struct Keystroke {
+    const char* from;
+    const char* to;
+};
+const Keystroke kKeystrokes[] = {
+    {"", "1"}, {"1", "13"}, {"13", "138"}, {"138", "13"}, {"Z", "ZJ"}, {"ZJ", "Z"}, {"ZJ", "ZJX"},
+};
+
+template <class Impl>
+void BM_Keystroke(benchmark::State& state, Impl& impl)
+{
+    const Keystroke& k = kKeystrokes[state.range(0)];
+    const QString from = QString::fromLatin1(k.from), to = QString::fromLatin1(k.to);
+    for (auto _ : state) {
+        state.PauseTiming();
+        impl.Filter(from);
+        state.ResumeTiming();
+        impl.Filter(to);
+    }
+    state.SetLabel(QStringLiteral("'%1'->'%2' shows %3").arg(from, to).arg(impl.Shown()).toStdString());
+}
+
+void BM_Ours(benchmark::State& state)
+{
+    BM_Keystroke(state, TheOurs());
+}
+void BM_Proxy(benchmark::State& state)
+{
+    BM_Keystroke(state, TheReference());
+}
+BENCHMARK(BM_Ours)->DenseRange(0, std::size(kKeystrokes) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Proxy)->DenseRange(0, std::size(kKeystrokes) - 1)->Unit(benchmark::kMillisecond);
+
+template <class Impl>
+double KeystrokeMs(Impl& impl, const Keystroke& k)
+{
+    impl.Filter(QString::fromLatin1(k.from));
+    QElapsedTimer timer;
+    timer.start();
+    impl.Filter(QString::fromLatin1(k.to));
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    auto ours = std::make_unique<Ours>();
+    auto reference = std::make_unique<Reference>();
+    g_ours = ours.get();
+    g_reference = reference.get();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // Interleaved medians, so both see the same cache and heap state.
+    std::printf("\n%d members x 6 columns, one keystroke, median of 15:\n", kMembers);
+    double worstOurs = 0, worstRatio = 1e9;
+    for (const Keystroke& k : kKeystrokes) {
+        std::vector<double> ours, proxy;
+        for (int round = 0; round < 15; ++round) {
+            ours.push_back(KeystrokeMs(TheOurs(), k));
+            proxy.push_back(KeystrokeMs(TheReference(), k));
+        }
+        const double o = Median(ours), p = Median(proxy);
+        worstOurs = std::max(worstOurs, o);
+        worstRatio = std::min(worstRatio, p / o);
+        std::printf("  '%s' -> '%s': ours %.3f ms, proxy %.3f ms, ratio %.1f (shows %d)\n", k.from, k.to, o,
+                    p, p / o, TheOurs().Shown());
+    }
+    std::printf("slowest keystroke ours %.3f ms (target < 16.7), smallest ratio %.1f (target >= 3)\n",
+                worstOurs, worstRatio);
+    return 0;
+}

@@ -1,0 +1,1 @@
+quillory_add_gui_bench(bench_grid_filter ${CMAKE_CURRENT_SOURCE_DIR}/bench_grid_filter.cpp)

@@ -1,0 +1,1 @@
+quillory_add_gui_bench(bench_member_picker ${CMAKE_CURRENT_SOURCE_DIR}/bench_member_picker.cpp)

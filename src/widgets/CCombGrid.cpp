@@ -1,0 +1,649 @@
+#include "widgets/CCombGrid.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStringMatcher>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// A cell as the filter sees it: upper-case, every space removed.
+QString FilterKeyOf(const QString& cell)
+{
+    QString key = cell.toUpper();
+    key.remove(u' ');
+    return key;
+}
+
+}  // namespace
+
+// Rows in load order plus the list of rows shown. Each row's cells are kept a
+// second time, upper-cased, without spaces and joined by single spaces: as
+// neither a cell key nor a usable filter text holds a space, a match in the
+// joined key is always a match inside one cell.
+class CPopupGridModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::beginResetModel;
+    using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::endResetModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(shown.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(titles.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(shown.size()))
+            return {};
+        const PopupGridRow& row = rows[shown[index.row()]];
+        switch (role) {
+        case Qt::DisplayRole:
+            return index.column() < row.cells.size() ? row.cells.at(index.column()) : QString();
+        case Qt::ForegroundRole:
+            return row.color.isValid() ? QVariant(row.color) : QVariant();
+        case kRecordRole:
+            return QVariant::fromValue(row.record);
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < int(titles.size()))
+            return titles[section];
+        return {};
+    }
+
+    static QString KeyOf(const QStringList& cells)
+    {
+        QString key;
+        for (const QString& cell : cells) {
+            if (!key.isEmpty())
+                key.append(u' ');
+            key.append(FilterKeyOf(cell));
+        }
+        return key;
+    }
+
+    bool Matches(int row, const QString& filter) const
+    {
+        if (filter.isEmpty())
+            return true;
+        if (filter.contains(u' '))
+            return false;
+        return keys[row].contains(filter);
+    }
+
+    // Rebuilds the list of rows shown; returns the first row that matched.
+    // A text that extends the previous one can only narrow the rows, so only
+    // the rows shown so far need looking at.
+    int Filter(const QString& filter, const QString& previous)
+    {
+        std::vector<int> next;
+        int first = -1;
+        if (filter.isEmpty()) {
+            next.resize(rows.size());
+            std::iota(next.begin(), next.end(), 0);
+        } else if (!filter.contains(u' ')) {
+            const QStringMatcher matcher(filter, Qt::CaseSensitive);
+            auto test = [&](int row) {
+                if (matcher.indexIn(keys[row]) >= 0) {
+                    next.push_back(row);
+                    if (first < 0)
+                        first = row;
+                }
+            };
+            if (!previous.isEmpty() && filter.contains(previous)) {
+                for (int row : shown)
+                    test(row);
+            } else {
+                next.reserve(rows.size());
+                for (int row = 0; row < int(rows.size()); ++row)
+                    test(row);
+            }
+        }
+        beginResetModel();
+        shown = std::move(next);
+        endResetModel();
+        return first;
+    }
+
+    int PositionOf(int row) const
+    {
+        auto it = std::lower_bound(shown.begin(), shown.end(), row);
+        return it != shown.end() && *it == row ? int(it - shown.begin()) : -1;
+    }
+
+    QStringList titles;
+    std::vector<PopupGridRow> rows;
+    std::vector<QString> keys;
+    std::vector<int> shown;  // ascending load-order rows
+};
+
+// ---------------------------------------------------------------- list
+
+CPopupGridCtrl::CPopupGridCtrl(CCombGrid* owner)
+    : QTableView(owner), m_owner(owner), m_model(new CPopupGridModel(this))
+{
+    // A floating list that never takes the activation or the focus: typing
+    // goes on in the picker's field while the list is shown.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        FitColumns();
+        RestoreCurrent();
+    });
+}
+
+CPopupGridCtrl::~CPopupGridCtrl() = default;
+
+void CPopupGridCtrl::InsertColumn(const QString& title, int width)
+{
+    m_model->beginResetModel();
+    m_model->titles.append(title);
+    m_model->endResetModel();
+    m_widths.push_back(width);
+    FitColumns();
+}
+
+int CPopupGridCtrl::ColumnCount() const
+{
+    return int(m_model->titles.size());
+}
+
+void CPopupGridCtrl::SetRows(std::vector<PopupGridRow> rows)
+{
+    std::vector<QString> keys;
+    keys.reserve(rows.size());
+    for (const PopupGridRow& row : rows)
+        keys.push_back(CPopupGridModel::KeyOf(row.cells));
+    m_model->rows = std::move(rows);
+    m_model->keys = std::move(keys);
+    m_current = -1;
+    m_firstMatch = -1;
+    m_model->Filter(m_filter, QString());
+}
+
+int CPopupGridCtrl::AddRow(const QStringList& cells, void* record, const QColor& color)
+{
+    const int row = int(m_model->rows.size());
+    m_model->rows.push_back({cells, record, color});
+    m_model->keys.push_back(CPopupGridModel::KeyOf(cells));
+    if (m_model->Matches(row, m_filter)) {
+        const int position = int(m_model->shown.size());
+        m_model->beginInsertRows(QModelIndex(), position, position);
+        m_model->shown.push_back(row);
+        m_model->endInsertRows();
+    }
+    return row;
+}
+
+void CPopupGridCtrl::SetRow(int row, const QStringList& cells, const QColor& color)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    m_model->rows[row].cells = cells;
+    m_model->rows[row].color = color;
+    m_model->keys[row] = CPopupGridModel::KeyOf(cells);
+    const int position = m_model->PositionOf(row);
+    if ((position >= 0) == m_model->Matches(row, m_filter)) {
+        if (position >= 0)
+            emit m_model->dataChanged(m_model->index(position, 0),
+                                      m_model->index(position, ColumnCount() - 1));
+        return;
+    }
+    // The row moves in or out of the rows shown.
+    m_model->beginResetModel();
+    auto& shown = m_model->shown;
+    if (position >= 0)
+        shown.erase(shown.begin() + position);
+    else
+        shown.insert(std::lower_bound(shown.begin(), shown.end(), row), row);
+    m_model->endResetModel();
+}
+
+void CPopupGridCtrl::RemoveAllRows()
+{
+    SetRows({});
+}
+
+int CPopupGridCtrl::RowCount() const
+{
+    return int(m_model->rows.size());
+}
+
+int CPopupGridCtrl::FindRow(const void* record) const
+{
+    const auto& rows = m_model->rows;
+    auto it = std::find_if(rows.begin(), rows.end(),
+                           [record](const PopupGridRow& r) { return r.record == record; });
+    return it == rows.end() ? -1 : int(it - rows.begin());
+}
+
+void* CPopupGridCtrl::RowRecord(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_model->rows[row].record : nullptr;
+}
+
+QString CPopupGridCtrl::CellText(int row, int column) const
+{
+    if (row < 0 || row >= RowCount())
+        return {};
+    const QStringList& cells = m_model->rows[row].cells;
+    return column >= 0 && column < cells.size() ? cells.at(column) : QString();
+}
+
+void CPopupGridCtrl::AdjustLayout()
+{
+    FitColumns();
+    RestoreCurrent();
+}
+
+void CPopupGridCtrl::ApplyFilter(const QString& text)
+{
+    const QString previous = m_filter;
+    m_filter = text.toUpper();
+    m_firstMatch = m_model->Filter(m_filter, previous);
+    if (m_firstMatch >= 0)
+        SetCurrentRow(m_firstMatch);
+}
+
+bool CPopupGridCtrl::IsRowShown(int row) const
+{
+    return m_model->PositionOf(row) >= 0;
+}
+
+int CPopupGridCtrl::ShownRowCount() const
+{
+    return int(m_model->shown.size());
+}
+
+int CPopupGridCtrl::ShownRow(int position) const
+{
+    return position >= 0 && position < ShownRowCount() ? m_model->shown[position] : -1;
+}
+
+int CPopupGridCtrl::CurrentRow() const
+{
+    return IsRowShown(m_current) ? m_current : -1;
+}
+
+void CPopupGridCtrl::SetCurrentRow(int row)
+{
+    m_current = row >= 0 && row < RowCount() ? row : -1;
+    RestoreCurrent();
+}
+
+void CPopupGridCtrl::MoveCurrent(int step)
+{
+    const int count = ShownRowCount();
+    if (count == 0)
+        return;
+    const int position = m_model->PositionOf(m_current);
+    const int target = position < 0 ? 0 : std::clamp(position + step, 0, count - 1);
+    if (target == position)
+        return;
+    SetCurrentRow(m_model->shown[target]);
+    emit currentMovedByOperator(m_current);
+}
+
+void CPopupGridCtrl::RestoreCurrent()
+{
+    const int position = m_model->PositionOf(m_current);
+    m_restoring = true;
+    if (position >= 0) {
+        const QModelIndex index = m_model->index(position, 0);
+        selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    } else {
+        selectionModel()->clear();
+    }
+    m_restoring = false;
+}
+
+void CPopupGridCtrl::FitColumns()
+{
+    const int count = std::min<int>(int(m_widths.size()), ColumnCount());
+    const int total = std::accumulate(m_widths.begin(), m_widths.begin() + count, 0);
+    const int room = viewport()->width();
+    if (count == 0 || total <= 0 || room <= 0)
+        return;
+    int used = 0;
+    for (int column = 0; column < count; ++column) {
+        int width = m_widths[column] * room / total;
+        if (column == count - 1)
+            width = room - used;
+        horizontalHeader()->resizeSection(column, width);
+        used += width;
+    }
+}
+
+bool CPopupGridCtrl::event(QEvent* e)
+{
+    // Should a window manager activate the list all the same, hand the
+    // activation back at once: the operator goes on typing in the field.
+    if (e->type() == QEvent::WindowActivate && m_owner) {
+        m_owner->window()->activateWindow();
+        if (m_owner->Edit())
+            m_owner->Edit()->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return QTableView::event(e);
+}
+
+void CPopupGridCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_restoring || !current.isValid())
+        return;
+    const int row = m_model->shown[current.row()];
+    if (row == m_current)
+        return;
+    m_current = row;
+    emit currentMovedByOperator(row);
+}
+
+void CPopupGridCtrl::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QTableView::mouseDoubleClickEvent(e);
+    if (e->button() == Qt::LeftButton)
+        emit rowDoubleClicked();
+}
+
+void CPopupGridCtrl::resizeEvent(QResizeEvent* e)
+{
+    QTableView::resizeEvent(e);
+    FitColumns();
+}
+
+// ---------------------------------------------------------------- field
+
+CMyEdit::CMyEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void CMyEdit::keyPressEvent(QKeyEvent* e)
+{
+    e->ignore();
+    emit keyPressed(e);
+    if (e->isAccepted())
+        return;
+    e->accept();
+    QLineEdit::keyPressEvent(e);
+}
+
+void CMyEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    emit focusLost(e->reason());
+}
+
+void CMyEdit::mousePressEvent(QMouseEvent* e)
+{
+    QLineEdit::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton)
+        emit pressed();
+}
+
+// ---------------------------------------------------------------- picker
+
+CCombGrid::CCombGrid(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    m_edit = new CMyEdit(this);
+    setLineEdit(m_edit);
+    setCompleter(nullptr);
+    // The field, not the combo box, holds the keyboard focus, so every key
+    // meets the field's hook first; what it leaves goes on to the page.
+    m_edit->setFocusProxy(nullptr);
+    setFocusProxy(m_edit);
+    connect(m_edit, &CMyEdit::keyPressed, this, &CCombGrid::OnEditKey);
+    connect(m_edit, &CMyEdit::focusLost, this, &CCombGrid::OnFocusLost);
+    // Only the operator's edits: a text put in by SetText (an accept, or the
+    // page) leaves the list closed.
+    connect(m_edit, &QLineEdit::textEdited, this, [this] { HandleNotify(PickerCode::EditChange); });
+}
+
+CCombGrid::~CCombGrid()
+{
+    WatchOutsidePresses(false);
+    delete m_list;  // before the picker is half gone: the list calls back into it
+}
+
+bool CCombGrid::CreatePopup()
+{
+    if (!m_list) {
+        m_list = new CPopupGridCtrl(this);
+        m_list->hide();
+        connect(m_list, &CPopupGridCtrl::rowDoubleClicked, this,
+                [this] { HandleNotify(PickerCode::SelEndOk); });
+        connect(m_list, &CPopupGridCtrl::currentMovedByOperator, this,
+                [this] { HandleNotify(PickerCode::SelChange); });
+    }
+    listWidth = 600;
+    listHeight = 300;
+    return true;
+}
+
+QString CCombGrid::GetText()
+{
+    m_text = m_edit->text();
+    return m_text;
+}
+
+void CCombGrid::SetText(const QString& text)
+{
+    m_edit->setText(text);
+    m_text = text;
+}
+
+bool CCombGrid::IsPopupShown() const
+{
+    return m_list && m_list->isVisible();
+}
+
+void CCombGrid::ShowPopup(bool show)
+{
+    if (!m_list)
+        return;
+    if (show) {
+        if (!m_placed)
+            PlaceList();
+        m_list->show();
+        WatchOutsidePresses(true);
+    } else {
+        m_list->hide();
+        m_listOpen = false;
+        WatchOutsidePresses(false);
+    }
+}
+
+void CCombGrid::HandleNotify(int code)
+{
+    switch (code) {
+    case PickerCode::EditChange:
+    case PickerCode::DropDown:
+        OpenAndFilter();
+        break;
+    case PickerCode::SelEndOk:
+        Accept();
+        break;
+    case PickerCode::CloseUp:
+    case PickerCode::KillFocus:
+        ShowPopup(false);
+        break;
+    case PickerCode::SelEndCancel:
+        if (m_listOpen)
+            ShowPopup(false);
+        break;
+    case PickerCode::SelChange:
+        emit notification(PickerCode::SelChange);
+        break;
+    default:
+        break;
+    }
+}
+
+void CCombGrid::OpenAndFilter()
+{
+    if (!m_list)
+        return;
+    m_listOpen = true;
+    PlaceList();
+    m_list->show();
+    WatchOutsidePresses(true);
+    m_list->ApplyFilter(m_edit->text());
+    emit notification(PickerCode::DropDown);
+}
+
+void CCombGrid::Accept()
+{
+    if (!m_list)
+        return;
+    const int row = m_list->CurrentRow();
+    if (row < 0)
+        return;
+    chosenRecord = m_list->RowRecord(row);
+    SetText(m_list->CellText(row, displayColumn));
+    ShowPopup(false);
+    emit notification(PickerCode::SelEndOk);
+}
+
+void CCombGrid::PlaceList()
+{
+    // From 2 left of the field to listWidth right of it, 6 below the field
+    // down to listHeight below it.
+    const QPoint topLeft = m_edit->mapToGlobal(QPoint(0, 0));
+    const int bottom = topLeft.y() + m_edit->height();
+    m_list->setGeometry(topLeft.x() - 2, bottom + 6, m_edit->width() + listWidth + 2,
+                        std::max(listHeight - 6, 1));
+    m_placed = true;
+}
+
+void CCombGrid::OnEditKey(QKeyEvent* e)
+{
+    const bool plain = !(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier));
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Hidden list: the key is the page's (its default button).
+        if (IsPopupShown()) {
+            HandleNotify(PickerCode::SelEndOk);
+            e->accept();
+        }
+        break;
+    case Qt::Key_Escape:
+        HandleNotify(PickerCode::CloseUp);  // the page sees the key as well
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (e->modifiers() & Qt::AltModifier) {
+            HandleNotify(PickerCode::DropDown);
+            e->accept();
+        } else if (plain && m_list) {
+            m_list->MoveCurrent(e->key() == Qt::Key_Up ? -1 : 1);
+            e->accept();
+        }
+        break;
+    case Qt::Key_F4:
+        if (e->modifiers() == Qt::NoModifier) {
+            ShowPopup(true);
+            e->accept();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CCombGrid::OnFocusLost(Qt::FocusReason reason)
+{
+    // The list itself may have been activated by the window system; it hands
+    // the activation straight back, so that is not the operator leaving.
+    if (reason == Qt::ActiveWindowFocusReason && m_list && QApplication::activeWindow() == m_list)
+        return;
+    HandleNotify(PickerCode::KillFocus);
+}
+
+void CCombGrid::showPopup()
+{
+    HandleNotify(PickerCode::DropDown);
+}
+
+void CCombGrid::hidePopup()
+{
+    HandleNotify(PickerCode::CloseUp);
+}
+
+void CCombGrid::keyPressEvent(QKeyEvent* e)
+{
+    // Keys the field let through belong to the page, not to the combo box's
+    // own list handling.
+    e->ignore();
+}
+
+void CCombGrid::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QComboBox::mousePressEvent(e);
+        return;
+    }
+    // The arrow: opens and filters when closed, closes when open.
+    m_edit->setFocus(Qt::MouseFocusReason);
+    HandleNotify(IsPopupShown() ? PickerCode::CloseUp : PickerCode::DropDown);
+    e->accept();
+}
+
+void CCombGrid::wheelEvent(QWheelEvent* e)
+{
+    e->ignore();
+}
+
+void CCombGrid::hideEvent(QHideEvent* e)
+{
+    ShowPopup(false);
+    QComboBox::hideEvent(e);
+}
+
+void CCombGrid::WatchOutsidePresses(bool on)
+{
+    if (on == m_watching)
+        return;
+    m_watching = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool CCombGrid::eventFilter(QObject* watched, QEvent* e)
+{
+    // A press anywhere but on the picker or its list closes the list.
+    if (e->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        bool ours = false;
+        for (auto* w = static_cast<QWidget*>(watched); w && !ours; w = w->parentWidget())
+            ours = w == this;  // the list is our child, though a window of its own
+        if (!ours)
+            HandleNotify(PickerCode::CloseUp);
+    }
+    return false;
+}

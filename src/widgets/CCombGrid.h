@@ -1,0 +1,164 @@
+#pragma once
+#include "widgets/PickerCommon.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTableView>
+#include <vector>
+
+class CCombGrid;
+class CPopupGridModel;
+
+// One row of the member list: the cells as shown, the page's record and an
+// optional text colour (a member's status colour).
+struct PopupGridRow {
+    QStringList cells;
+    void* record = nullptr;
+    QColor color;
+};
+
+// The member picker's floating list: a plain grid, never activated, so the
+// keyboard stays in the picker's text field. It shows the rows that pass the
+// filter; row numbers in its interface are always load order, whatever is shown.
+class CPopupGridCtrl : public QTableView {
+    Q_OBJECT
+public:
+    explicit CPopupGridCtrl(CCombGrid* owner);
+    ~CPopupGridCtrl() override;
+
+    // Set-up by the page.
+    void InsertColumn(const QString& title, int width);
+    int ColumnCount() const;
+    void SetRows(std::vector<PopupGridRow> rows);  // the one load when the page opens
+    int AddRow(const QStringList& cells, void* record, const QColor& color = QColor());
+    void SetRow(int row, const QStringList& cells, const QColor& color = QColor());
+    void RemoveAllRows();
+    int RowCount() const;
+    int FindRow(const void* record) const;  // -1 when absent
+    void* RowRecord(int row) const;
+    QString CellText(int row, int column) const;
+    void AdjustLayout();  // columns share the width in proportion to their set widths
+
+    // Filter: `text` is upper-cased; every row with a cell that contains it,
+    // spaces removed from the cell, stays shown. Empty text shows every row.
+    void ApplyFilter(const QString& text);
+    QString FilterText() const { return m_filter; }
+    int FirstMatch() const { return m_firstMatch; }
+    bool IsRowShown(int row) const;
+    int ShownRowCount() const;
+    int ShownRow(int position) const;  // row at a position of the list as shown
+
+    // The current row; -1 when there is none or the current row is filtered out.
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
+    void MoveCurrent(int step);  // over the rows shown, also while the list is hidden
+
+signals:
+    void currentMovedByOperator(int row);
+    void rowDoubleClicked();
+
+protected:
+    bool event(QEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void RestoreCurrent();
+    void FitColumns();
+
+    CCombGrid* m_owner;
+    CPopupGridModel* m_model;
+    std::vector<int> m_widths;
+    QString m_filter;
+    int m_firstMatch = -1;
+    int m_current = -1;      // load-order row
+    bool m_restoring = false;
+};
+
+// The text field of the member and category pickers: hands its keys to the
+// picker first.
+class CMyEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CMyEdit(QWidget* parent = nullptr);
+
+signals:
+    void keyPressed(QKeyEvent* e);  // the receiver accepts the event to consume it
+    void focusLost(Qt::FocusReason reason);
+    void pressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+// The member picker: an editable field over a list the page loads once. Typing
+// filters the list in memory; Enter or a double click accepts the current row.
+// Its own combo-box list is never used.
+class CCombGrid : public QComboBox {
+    Q_OBJECT
+public:
+    explicit CCombGrid(QWidget* parent = nullptr);
+    ~CCombGrid() override;
+
+    // Creates the list, hidden. The page then inserts the columns and rows.
+    bool CreatePopup();
+    CPopupGridCtrl* Popup() const { return m_list; }
+    CMyEdit* Edit() const { return m_edit; }
+
+    QString GetText();  // the field's text, also remembered
+    void SetText(const QString& text);
+    QString RememberedText() const { return m_text; }
+
+    // Shows the list where it last stood, or hides it.
+    void ShowPopup(bool show);
+    bool IsPopupShown() const;
+    bool IsListOpen() const { return m_listOpen; }
+
+    // The combo-box notifications as the picker handles them; the field's
+    // events arrive here too.
+    void HandleNotify(int code);
+
+    int listWidth = 800;
+    int listHeight = 150;
+    int displayColumn = 0;
+    void* chosenRecord = nullptr;  // last accepted row's record; the page may set it
+    template <class T>
+    T* Chosen() const { return static_cast<T*>(chosenRecord); }
+
+signals:
+    // PickerCode: DropDown after every opening or filtering, SelEndOk after an
+    // accept (the list already hidden, chosenRecord set), SelChange when the
+    // operator moves the current row.
+    void notification(int code);
+
+public:
+    void showPopup() override;
+    void hidePopup() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    void OnEditKey(QKeyEvent* e);
+    void OnFocusLost(Qt::FocusReason reason);
+    void OpenAndFilter();
+    void Accept();
+    void PlaceList();
+    void WatchOutsidePresses(bool on);
+
+    CMyEdit* m_edit = nullptr;
+    CPopupGridCtrl* m_list = nullptr;
+    QString m_text;
+    bool m_listOpen = false;
+    bool m_placed = false;
+    bool m_watching = false;
+};
