@@ -2,6 +2,7 @@
 
 #include "CDlgAbout.h"
 #include "CDlgChangePwd.h"
+#include "CDlgClsRoomManage.h"
 #include "CDlgLogin.h"
 #include "CDlgUserRoleManage.h"
 #include "CQVTabCtrl.h"
@@ -57,7 +58,10 @@ const Module* FindModule(int command)
 
 QMap<int, CVellumstackDlg::PageFactory>& Factories()
 {
-    static QMap<int, CVellumstackDlg::PageFactory> factories;  // by slot
+    // by slot; the classroom page is ours, the others come with their modules
+    static QMap<int, CVellumstackDlg::PageFactory> factories = {
+        {1000, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgClsRoomManage(w); }},
+    };
     return factories;
 }
 

@@ -3,12 +3,14 @@
 
 #include "shell/CDlgAbout.h"
 #include "shell/CDlgChangePwd.h"
+#include "shell/CDlgClsRoomManage.h"
 #include "shell/CDlgLogin.h"
 #include "shell/CDlgUserRoleManage.h"
 #include "shell/CQVTabCtrl.h"
 #include "shell/CVellumstackDlg.h"
 #include "shell/CXMLWnd.h"
 #include "shell/OperatorStore.h"
+#include "widgets/CFilterBarGridCtrl.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -53,6 +55,7 @@ private slots:
     void aboutNamesProductAndVersion();
     void reloginChangesTheOperatorShown();
     void toolBarOpensTheAdministrationDialogs();
+    void classroomPageShowsAnEmptyList();
 
 private:
     void ClickNode(CVellumstackDlg& w, const char* name)
@@ -354,6 +357,32 @@ void TestMainWindow::toolBarOpensTheAdministrationDialogs()
     });
     QTest::mouseClick(w.TopPane()->Item(QStringLiteral("btnPwd")), Qt::LeftButton);
     QTRY_VERIFY(password);
+}
+
+void TestMainWindow::classroomPageShowsAnEmptyList()
+{
+    CVellumstackDlg w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ClickNode(w, "clsRmManage");
+    auto* page = qobject_cast<CDlgClsRoomManage*>(w.Page(1000));
+    QVERIFY(page);
+    QCOMPARE(TabTitles(w), QStringList{QStringLiteral("教室管理")});
+    CFilterBarGridCtrl* grid = page->Grid();
+    QCOMPARE(grid->ColumnCount(), 17);
+    QCOMPARE(grid->ColumnTitle(0), QStringLiteral("自编条码"));
+    QCOMPARE(grid->ColumnTitle(16), QStringLiteral("出版社"));
+    QCOMPARE(grid->RowCount(), 0);
+    QVERIFY(grid->FilterBarEnabled());
+    QCOMPARE(page->Tools()->height(), 80);
+    // its tool strip does nothing
+    QWidget* add = page->Tools()->Item(QStringLiteral("btnClsAdd"));
+    QVERIFY(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.Tabs()->count(), 1);
+    QVERIFY(m_prompt->boxes.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestMainWindow)
