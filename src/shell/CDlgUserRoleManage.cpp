@@ -38,10 +38,10 @@ QIcon OperatorIcon(const OperatorRecord& op)
     return QIcon(pixmap);
 }
 
-QPushButton* Button(const QString& text, const char* name, QWidget* parent)
+QPushButton* Button(const QString& text, const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
+    b->setObjectName(name);
     return b;
 }
 
@@ -55,9 +55,26 @@ CDlgUserRoleManage::CDlgUserRoleManage(QWidget* parent) : QDialog(parent)
     OperatorStore(App::Db()).ListPermissions(permissions);
 
     m_tabs = new QTabWidget(this);
-    m_tabs->addTab(BuildUserPage(permissions), QStringLiteral("用户管理"));
-    m_tabs->addTab(BuildRolePage(permissions), QStringLiteral("角色管理"));
-    auto* quit = Button(QStringLiteral("退出"), "btnQuit", this);
+    m_tabs->addTab(BuildPage(QStringLiteral("User"), permissions, m_users, m_userBits,
+                             {&CDlgUserRoleManage::AddUser, &CDlgUserRoleManage::EditUser,
+                              &CDlgUserRoleManage::DeleteUser, &CDlgUserRoleManage::ShowUserBits,
+                              &CDlgUserRoleManage::EditUser}),
+                   QStringLiteral("用户管理"));
+    // operators show as large icons of their kind
+    m_users->setObjectName(QStringLiteral("users"));
+    m_users->setViewMode(QListView::IconMode);
+    m_users->setIconSize(QSize(48, 48));
+    m_users->setResizeMode(QListView::Adjust);
+    m_users->setMovement(QListView::Static);
+    m_users->setGridSize(QSize(96, 80));
+    // a double click on a role edits without the permission test of the button
+    m_tabs->addTab(BuildPage(QStringLiteral("Role"), permissions, m_roleList, m_roleBits,
+                             {&CDlgUserRoleManage::AddRole, &CDlgUserRoleManage::EditRole,
+                              &CDlgUserRoleManage::DeleteRole, &CDlgUserRoleManage::ShowRoleBits,
+                              &CDlgUserRoleManage::OpenRoleEditor}),
+                   QStringLiteral("角色管理"));
+    m_roleList->setObjectName(QStringLiteral("roles"));
+    auto* quit = Button(QStringLiteral("退出"), QStringLiteral("btnQuit"), this);
     connect(quit, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* bottom = new QHBoxLayout;
@@ -72,26 +89,21 @@ CDlgUserRoleManage::CDlgUserRoleManage(QWidget* parent) : QDialog(parent)
     LoadRoles();
 }
 
-QWidget* CDlgUserRoleManage::BuildUserPage(const QList<PermissionRecord>& permissions)
+QWidget* CDlgUserRoleManage::BuildPage(const QString& kind, const QList<PermissionRecord>& permissions,
+                                       QListWidget*& list, PermissionBoxes*& bits, const PageActions& actions)
 {
     auto* page = new QWidget;
-    m_users = new QListWidget(page);
-    m_users->setObjectName(QStringLiteral("users"));
-    m_users->setViewMode(QListView::IconMode);
-    m_users->setIconSize(QSize(48, 48));
-    m_users->setResizeMode(QListView::Adjust);
-    m_users->setMovement(QListView::Static);
-    m_users->setGridSize(QSize(96, 80));
-    m_userBits = new PermissionBoxes(permissions, false, page);
-    m_userBits->setObjectName(QStringLiteral("userPermissions"));
-    auto* add = Button(QStringLiteral("添加"), "btnUserAdd", page);
-    auto* edit = Button(QStringLiteral("编辑"), "btnUserEdit", page);
-    auto* del = Button(QStringLiteral("删除"), "btnUserDelete", page);
-    connect(add, &QPushButton::clicked, this, &CDlgUserRoleManage::AddUser);
-    connect(edit, &QPushButton::clicked, this, &CDlgUserRoleManage::EditUser);
-    connect(del, &QPushButton::clicked, this, &CDlgUserRoleManage::DeleteUser);
-    connect(m_users, &QListWidget::currentRowChanged, this, &CDlgUserRoleManage::ShowUserBits);
-    connect(m_users, &QListWidget::itemDoubleClicked, this, &CDlgUserRoleManage::EditUser);
+    list = new QListWidget(page);
+    bits = new PermissionBoxes(permissions, false, page);
+    bits->setObjectName(kind.toLower() + QStringLiteral("Permissions"));
+    auto* add = Button(QStringLiteral("添加"), "btn" + kind + "Add", page);
+    auto* edit = Button(QStringLiteral("编辑"), "btn" + kind + "Edit", page);
+    auto* del = Button(QStringLiteral("删除"), "btn" + kind + "Delete", page);
+    connect(add, &QPushButton::clicked, this, actions.add);
+    connect(edit, &QPushButton::clicked, this, actions.edit);
+    connect(del, &QPushButton::clicked, this, actions.remove);
+    connect(list, &QListWidget::currentRowChanged, this, actions.show);
+    connect(list, &QListWidget::itemDoubleClicked, this, actions.open);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(add);
@@ -99,39 +111,8 @@ QWidget* CDlgUserRoleManage::BuildUserPage(const QList<PermissionRecord>& permis
     buttons->addWidget(del);
     buttons->addStretch();
     auto* lists = new QHBoxLayout;
-    lists->addWidget(m_users, 3);
-    lists->addWidget(m_userBits, 2);
-    auto* layout = new QVBoxLayout(page);
-    layout->addLayout(lists, 1);
-    layout->addLayout(buttons);
-    return page;
-}
-
-QWidget* CDlgUserRoleManage::BuildRolePage(const QList<PermissionRecord>& permissions)
-{
-    auto* page = new QWidget;
-    m_roleList = new QListWidget(page);
-    m_roleList->setObjectName(QStringLiteral("roles"));
-    m_roleBits = new PermissionBoxes(permissions, false, page);
-    m_roleBits->setObjectName(QStringLiteral("rolePermissions"));
-    auto* add = Button(QStringLiteral("添加"), "btnRoleAdd", page);
-    auto* edit = Button(QStringLiteral("编辑"), "btnRoleEdit", page);
-    auto* del = Button(QStringLiteral("删除"), "btnRoleDelete", page);
-    connect(add, &QPushButton::clicked, this, &CDlgUserRoleManage::AddRole);
-    connect(edit, &QPushButton::clicked, this, &CDlgUserRoleManage::EditRole);
-    connect(del, &QPushButton::clicked, this, &CDlgUserRoleManage::DeleteRole);
-    connect(m_roleList, &QListWidget::currentRowChanged, this, &CDlgUserRoleManage::ShowRoleBits);
-    // a double click edits without the permission test of the button
-    connect(m_roleList, &QListWidget::itemDoubleClicked, this, &CDlgUserRoleManage::OpenRoleEditor);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(add);
-    buttons->addWidget(edit);
-    buttons->addWidget(del);
-    buttons->addStretch();
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(m_roleList, 3);
-    lists->addWidget(m_roleBits, 2);
+    lists->addWidget(list, 3);
+    lists->addWidget(bits, 2);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(lists, 1);
     layout->addLayout(buttons);

@@ -21,8 +21,16 @@ public:
     void DeleteRole();
 
 private:
-    QWidget* BuildUserPage(const QList<PermissionRecord>& permissions);
-    QWidget* BuildRolePage(const QList<PermissionRecord>& permissions);
+    struct PageActions {
+        void (CDlgUserRoleManage::*add)();
+        void (CDlgUserRoleManage::*edit)();
+        void (CDlgUserRoleManage::*remove)();
+        void (CDlgUserRoleManage::*show)();
+        void (CDlgUserRoleManage::*open)();
+    };
+    // A list on the left, its permission bits on the right, add/edit/delete below.
+    QWidget* BuildPage(const QString& kind, const QList<PermissionRecord>& permissions, QListWidget*& list,
+                       PermissionBoxes*& bits, const PageActions& actions);
     void LoadUsers(int selectId = 0);
     void LoadRoles();
     void ShowUserBits();
