@@ -17,8 +17,7 @@ Prompt::Answer ShowHere(Prompt::Icon icon, const QString& title, const QString& 
     case Prompt::Icon::Question: boxIcon = QMessageBox::Question; break;
     }
     QWidget* parent = QApplication::activeWindow();
-    QMessageBox box(boxIcon, parent ? title : (title.isEmpty() ? Prompt::ProgramTitle() : title),
-                    Prompt::DisplayText(text),
+    QMessageBox box(boxIcon, title.isEmpty() ? Prompt::ProgramTitle() : title, Prompt::DisplayText(text),
                     question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, parent);
     const int result = box.exec();
     if (!question)
@@ -40,18 +39,27 @@ Prompt::Answer WidgetPrompt::Show(Prompt::Icon icon, const QString& title, const
 
 bool ActivateTaggedWindow()
 {
+    // during a re-login both windows are tagged: the login window is the one to answer
+    QWidget* main = nullptr;
+    QWidget* login = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->property("qvTomeKit").toInt() != 1 || w->isHidden())
             continue;
-        if (w->property("qvFolioharbor").toInt() == 1) {
-            w->showNormal();
-            w->raise();
-            w->activateWindow();
-        } else {
-            w->showMaximized();
-            w->raise();
-            w->activateWindow();
-        }
+        if (w->property("qvFolioharbor").toInt() == 1)
+            login = w;
+        else if (!main)
+            main = w;
+    }
+    if (login) {
+        login->showNormal();
+        login->raise();
+        login->activateWindow();
+        return true;
+    }
+    if (main) {
+        main->showMaximized();
+        main->raise();
+        main->activateWindow();
         return true;
     }
     return false;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 #include <QtConcurrent>
@@ -149,6 +150,11 @@ void TestStartup::secondCopyActivatesTheFirst()
     QWidget window;
     window.setProperty("qvTomeKit", 1);
     window.showMinimized();
+    QWidget login;  // a re-login over the main window answers first
+    login.setProperty("qvTomeKit", 1);
+    login.setProperty("qvFolioharbor", 1);
+    login.show();
+    login.showMinimized();
 
     QFuture<SingleInstance::Result> second = QtConcurrent::run([&dir] {
         SingleInstance copy(dir.path());
@@ -156,6 +162,15 @@ void TestStartup::secondCopyActivatesTheFirst()
     });
     QVERIFY(WaitFor([&] { return second.isFinished(); }));
     QCOMPARE(second.result(), SingleInstance::Result::Activated);
+    QVERIFY(!login.isMinimized());
+    QVERIFY(!window.isMaximized());
+    login.hide();
+    QFuture<SingleInstance::Result> third = QtConcurrent::run([&dir] {
+        SingleInstance copy(dir.path());
+        return copy.Acquire();
+    });
+    QVERIFY(WaitFor([&] { return third.isFinished(); }));
+    QCOMPARE(third.result(), SingleInstance::Result::Activated);
     QVERIFY(window.isMaximized());
     QVERIFY(window.isVisible());
 
@@ -210,7 +225,18 @@ void TestStartup::programRunsOncePerDataFolder()
     QVERIFY(WaitFor([&] { return QFile::exists(otherDir.filePath(QStringLiteral("cfg.ini"))); }));
     QCOMPARE(other.state(), QProcess::Running);
 
-    for (QProcess* p : {&first, &other}) {
+    // a copy that died without cleaning up does not block the next start
+    first.kill();
+    QVERIFY(first.waitForFinished());
+    QProcess next;
+    next.setProcessEnvironment(env);
+    next.start(binary, {QStringLiteral("--data-dir"), dir.path()});
+    QVERIFY(next.waitForStarted());
+    QLockFile lock(QDir(QDir::tempPath()).filePath(SingleInstance::KeyFor(dir.path()) + QStringLiteral(".lock")));
+    qint64 holder = 0;
+    QVERIFY(WaitFor([&] { return lock.getLockInfo(&holder, nullptr, nullptr) && holder == next.processId(); }));
+
+    for (QProcess* p : {&next, &other}) {
         p->terminate();
         if (!p->waitForFinished(10000))
             p->kill();
