@@ -63,7 +63,6 @@ void TestDbLocal::operationsOpenAndCloseWhenNotOpen()
     QVERIFY(!db.IsOpen());  // closed again after the one operation
     QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values(?)"), {QStringLiteral("x")}), 0);
     QVERIFY(!db.IsOpen());
-    folder.Db().Close();  // VACUUM needs the file to itself
     QCOMPARE(db.Optimize(), 0);
     QVERIFY(!db.IsOpen());
     QCOMPARE(folder.Scalar(QStringLiteral("select sysParmValue from sysParm")), QStringLiteral("x"));
