@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake ninja-build pkg-config
-  # libraries
+  # libraries: Qt 6 Widgets (GL headers its CMake files ask for), SQLite, RapidJSON;
+  # ICU to generate the pinyin-initials table from a standard dictionary;
+  # libsodium for Argon2id password hashes (a vetted implementation, not one of ours)
   qt6-base-dev libgl-dev libsqlite3-dev rapidjson-dev libicu-dev libsodium-dev
   # tests and benchmarks
   sqlite3 libgtest-dev libbenchmark-dev xvfb xauth
