@@ -2,7 +2,6 @@
 
 #include "Config.h"
 #include "db/DBLocal.h"
-#include "db/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>

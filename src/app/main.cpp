@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 #include "platform/SingleInstance.h"
 #include "platform/WidgetPrompt.h"
+#include "platform/WindowActivation.h"
 #include "shell/CDlgLogin.h"
 #include "shell/CVellumstackDlg.h"
 

@@ -187,8 +187,6 @@ std::optional<dbResult> CDBLocal::Query(const QString& sql, const QVariantList& 
 
 qint64 CDBLocal::LastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
-int CDBLocal::Changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
-
 int CDBLocal::Optimize() { return Execute(QStringLiteral("VACUUM")); }
 
 int CDBLocal::Begin() { return Execute(QStringLiteral("BEGIN;")); }

@@ -37,7 +37,6 @@ public:
     // Runs a query; no result when it fails (the reason is LastError()).
     std::optional<dbResult> Query(const QString& sql, const QVariantList& values = {});
     qint64 LastInsertId() const;
-    int Changes() const;
 
     // The password the seeded operator gets (stored as a hash); from cfg.ini.
     void SetInitialPassword(const QString& password) { m_initialPassword = password; }

@@ -51,7 +51,6 @@ public:
     int ColumnIndex(const QString& name) const { return m_names.value(name, -1); }
     QString ColumnName(int column) const { return column >= 0 && column < m_columns ? m_cells[column] : QString(); }
 
-    QString error;
 
 private:
     int m_rows = 0;

@@ -69,12 +69,5 @@ Answer RecordingPrompt::Show(Icon icon, const QString& title, const QString& tex
     return yes ? Answer::Yes : Answer::No;
 }
 
-bool RecordingPrompt::Saw(const QString& text) const
-{
-    for (const Box& b : boxes)
-        if (b.text == text)
-            return true;
-    return false;
-}
 
 } // namespace Prompt

@@ -52,7 +52,6 @@ public:
     QList<Box> boxes;
     QString LastText() const { return boxes.isEmpty() ? QString() : boxes.last().text; }
     QString LastTitle() const { return boxes.isEmpty() ? QString() : boxes.last().title; }
-    bool Saw(const QString& text) const;
     void Clear() { boxes.clear(); }
 
 private:

@@ -7,8 +7,3 @@ class WidgetPrompt : public Prompt::Service {
 public:
     Prompt::Answer Show(Prompt::Icon icon, const QString& title, const QString& text, bool question) override;
 };
-
-// Brings the window carrying the property "qvTomeKit" to the front: the main
-// window maximized, the login window (property "qvFolioharbor") normal and on
-// top. False when no such window is visible yet.
-bool ActivateTaggedWindow();

@@ -2,7 +2,7 @@
 
 #include "app/Startup.h"
 #include "platform/SingleInstance.h"
-#include "platform/WidgetPrompt.h"
+#include "platform/WindowActivation.h"
 #include "shell/CVellumstackDlg.h"
 
 #include <QApplication>
