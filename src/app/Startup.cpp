@@ -1,6 +1,6 @@
 #include "Startup.h"
 
-#include "Config.h"
+#include "session/Config.h"
 #include "db/DBLocal.h"
 
 #include <QDir>

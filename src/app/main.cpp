@@ -1,12 +1,13 @@
-#include "app/AppState.h"
+#include "app/Modules.h"
+#include "admin/CDlgLogin.h"
 #include "app/Startup.h"
+#include "session/AppState.h"
 #include "db/DBLocal.h"
 #include "db/Schema.h"
 #include "platform/Prompt.h"
 #include "platform/SingleInstance.h"
 #include "platform/WidgetPrompt.h"
 #include "platform/WindowActivation.h"
-#include "shell/CDlgLogin.h"
 #include "shell/CVellumstackDlg.h"
 
 #include <QApplication>
@@ -76,7 +77,7 @@ int main(int argc, char* argv[])
         loggedIn = login.exec() == QDialog::Accepted;
     }
     if (loggedIn) {
-        CVellumstackDlg window;
+        CVellumstackDlg window(ProgramModules());
         window.showMaximized();
         rc = app.exec();
     }

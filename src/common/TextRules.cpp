@@ -2,6 +2,7 @@
 #include "Clock.h"
 
 #include <cstdlib>
+#include <limits>
 
 qint64 NumericText(const QString& text)
 {
@@ -18,11 +19,27 @@ qint64 NumericText(const QString& text)
             continue;
         return 0;
     }
+    return LeadingInteger(text);
+}
+
+int NumericTextInt(const QString& text)
+{
+    return static_cast<int>(qBound<qint64>(std::numeric_limits<int>::min(), NumericText(text),
+                                           std::numeric_limits<int>::max()));
+}
+
+qint64 LeadingInteger(QStringView text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    constexpr qint64 kCap = qint64(1) << 40;  // far beyond any stored 32-bit value
     qint64 value = 0;
-    qsizetype i = text.at(0) == u'-' ? 1 : 0;
-    const bool negative = i == 1;
-    for (; i < text.size() && text.at(i) != u'.'; ++i)
-        value = value * 10 + (text.at(i).unicode() - u'0');
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        if (value < kCap)
+            value = value * 10 + (text[i].unicode() - u'0');
+    }
     return negative ? -value : value;
 }
 

@@ -6,7 +6,12 @@
 // at most one "." are valid; anything else (and empty text) counts as 0; the
 // integer part is taken ("12.5" -> 12).
 qint64 NumericText(const QString& text);
-inline int NumericTextInt(const QString& text) { return static_cast<int>(NumericText(text)); }
+// The one integer parser of cell and column texts: an optional sign, then
+// digits, read up to the first other character; 0 without digits. Values
+// beyond any stored number are clamped instead of overflowing.
+qint64 LeadingInteger(QStringView text);
+// Clamped to the int range.
+int NumericTextInt(const QString& text);
 
 // Decimal values: the C library's conversion, no validation (empty -> 0).
 double DecimalText(const QString& text);

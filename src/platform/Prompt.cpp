@@ -44,6 +44,12 @@ void Info(const QString& text, const QString& title) { Current()->Show(Icon::Inf
 void Warning(const QString& text, const QString& title) { Current()->Show(Icon::Warning, title, text, false); }
 void Error(const QString& text, const QString& title) { Current()->Show(Icon::Error, title, text, false); }
 
+void Show(const Message& message)
+{
+    if (!message.Empty())
+        Current()->Show(message.icon, message.title, message.text, false);
+}
+
 bool Ask(const QString& text, const QString& title, Icon icon)
 {
     return Current()->Show(icon, title, text, true) == Answer::Yes;

@@ -1,6 +1,6 @@
 #include "CDlgAbout.h"
 
-#include "app/AppState.h"
+#include "session/AppState.h"
 #include "platform/Prompt.h"
 
 #include <QApplication>

@@ -1,16 +1,13 @@
 #include "CVellumstackDlg.h"
 
 #include "CDlgAbout.h"
-#include "CDlgChangePwd.h"
-#include "CDlgClsRoomManage.h"
-#include "CDlgLogin.h"
-#include "CDlgUserRoleManage.h"
 #include "CQVTabCtrl.h"
 #include "CXMLWnd.h"
-#include "Permissions.h"
-#include "SysParmStore.h"
 
-#include "app/AppState.h"
+#include "admin/SysParmStore.h"
+#include "session/Permissions.h"
+
+#include "session/AppState.h"
 #include "platform/Prompt.h"
 
 #include <QAction>
@@ -56,15 +53,6 @@ const Module* FindModule(int command)
     return nullptr;
 }
 
-QMap<int, CVellumstackDlg::PageFactory>& Factories()
-{
-    // by slot; the classroom page is ours, the others come with their modules
-    static QMap<int, CVellumstackDlg::PageFactory> factories = {
-        {1000, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgClsRoomManage(w); }},
-    };
-    return factories;
-}
-
 const QHash<QString, int>& ItemCommands()
 {
     static const QHash<QString, int> commands = {
@@ -97,21 +85,9 @@ const QHash<QString, int>& ItemCommands()
 
 } // namespace
 
-void CVellumstackDlg::RegisterPage(int command, PageFactory factory)
-{
-    if (const Module* m = FindModule(command))
-        Factories().insert(m->slot, std::move(factory));
-}
-
-void CVellumstackDlg::UnregisterPage(int command)
-{
-    if (const Module* m = FindModule(command))
-        Factories().remove(m->slot);
-}
-
 int CVellumstackDlg::CommandOfItem(const QString& name) { return ItemCommands().value(name, 0); }
 
-CVellumstackDlg::CVellumstackDlg(QWidget* parent) : QWidget(parent)
+CVellumstackDlg::CVellumstackDlg(ModuleTable modules, QWidget* parent) : QWidget(parent), m_modules(std::move(modules))
 {
     setObjectName(QStringLiteral("CVellumstackDlg"));
     setWindowTitle(Prompt::ProgramTitle());
@@ -209,29 +185,18 @@ void CVellumstackDlg::OnCommand(int command, const QVariant& argument)
         OpenPage(command, argument);
         return;
     }
-    switch (command) {
-    case 900: {
-        CDlgUserRoleManage dlg(this);
-        dlg.exec();
-        break;
+    if (const auto dialog = m_modules.dialogs.constFind(command); dialog != m_modules.dialogs.constEnd()) {
+        (*dialog)(this);
+        ShowOperator();  // a re-login may have changed the operator
+        return;
     }
+    switch (command) {
     case 910:
         close();
         break;
     case 911: {
         CDlgAbout dlg(this);
         dlg.exec();
-        break;
-    }
-    case 930: {
-        CDlgChangePwd dlg(this);
-        dlg.exec();
-        break;
-    }
-    case 950: {
-        CDlgLogin dlg(this);
-        if (dlg.exec() == QDialog::Accepted)
-            ShowOperator();
         break;
     }
     default:
@@ -246,8 +211,8 @@ void CVellumstackDlg::OpenPage(int command, const QVariant& argument)
         return;
     QPointer<CModulePage>& page = m_pages[m->slot];
     if (!page) {
-        const auto factory = Factories().find(m->slot);
-        if (factory == Factories().end() || !*factory) {
+        const auto factory = m_modules.pages.constFind(m->slot);
+        if (factory == m_modules.pages.constEnd() || !*factory) {
             m_pages.remove(m->slot);
             return;
         }

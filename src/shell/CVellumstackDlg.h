@@ -16,14 +16,18 @@ class QSplitter;
 class CVellumstackDlg : public QWidget {
     Q_OBJECT
 public:
-    explicit CVellumstackDlg(QWidget* parent = nullptr);
-    ~CVellumstackDlg() override;
-
-    // Module pages are plugged in by their owners; a command whose page is
-    // not registered opens nothing.
+    // What the commands open: module pages by command (commands sharing a
+    // page share one factory) and dialogs. The program's table is in app/;
+    // a command with no entry opens nothing.
     using PageFactory = std::function<CModulePage*(CVellumstackDlg*)>;
-    static void RegisterPage(int command, PageFactory factory);
-    static void UnregisterPage(int command);
+    using DialogCommand = std::function<void(CVellumstackDlg*)>;
+    struct ModuleTable {
+        QMap<int, PageFactory> pages;
+        QMap<int, DialogCommand> dialogs;
+    };
+
+    explicit CVellumstackDlg(ModuleTable modules = {}, QWidget* parent = nullptr);
+    ~CVellumstackDlg() override;
 
     // The command a navigation item or tool-bar button stands for (0: none).
     static int CommandOfItem(const QString& name);
@@ -58,4 +62,5 @@ private:
     CQVTabCtrl* m_tabs = nullptr;
     QMap<int, QPointer<CModulePage>> m_pages;  // by page slot; cleared when a page is destroyed
     QMap<int, QString> m_libraryInfo;
+    ModuleTable m_modules;
 };

@@ -1,6 +1,6 @@
 #include "CXMLWnd.h"
 
-#include "app/AppState.h"
+#include "session/AppState.h"
 
 #include <QFile>
 #include <QHBoxLayout>

@@ -1,5 +1,7 @@
 #include "widgets/GridModel.h"
 
+#include "common/TextRules.h"
+
 #include <QCollator>
 #include <QTimer>
 
@@ -31,23 +33,6 @@ Term ParseKeywords(const QString& filterText)
     // Without "or", blanks only: every cell contains the empty piece.
     term.passesAll = !hasOr && term.last.isEmpty();
     return term;
-}
-
-// The leading integer of a text, as the C library reads it: an optional sign,
-// then digits; 0 when there are none. Clamped instead of overflowing.
-qint64 LeadingInteger(QStringView text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
-    qint64 value = 0;
-    constexpr qint64 kCap = qint64(1) << 40;  // far beyond any 32-bit cell
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        if (value < kCap)
-            value = value * 10 + (text[i].unicode() - u'0');
-    }
-    return negative ? -value : value;
 }
 
 Term ParseNumber(const QString& filterText)

@@ -2,12 +2,14 @@
 #include "common/TextRules.h"
 
 #include <QTest>
+#include <limits>
 
 class TestTextRules : public QObject {
     Q_OBJECT
 private slots:
     void numericText_data();
     void numericText();
+    void numericTextClampsLongDigitRuns();
     void parseDateText_data();
     void parseDateText();
     void displayAndMoney();
@@ -37,6 +39,21 @@ void TestTextRules::numericText()
     QFETCH(QString, text);
     QFETCH(qint64, value);
     QCOMPARE(NumericText(text), value);
+}
+
+// 20 digits used to overflow the accumulator (undefined behaviour); they
+// now read as the largest value, in the int readers too.
+void TestTextRules::numericTextClampsLongDigitRuns()
+{
+    const QString many = QStringLiteral("99999999999999999999");
+    QVERIFY(NumericText(many) > std::numeric_limits<int>::max());
+    QCOMPARE(NumericTextInt(many), std::numeric_limits<int>::max());
+    QCOMPARE(NumericTextInt(u'-' + many), std::numeric_limits<int>::min());
+    QCOMPARE(NumericTextInt(QStringLiteral("12345678901234567890123.5")), std::numeric_limits<int>::max());
+    // the grid's number filter reads with the same parser
+    QCOMPARE(LeadingInteger(u"42abc"), qint64(42));
+    QCOMPARE(LeadingInteger(u"+7"), qint64(7));
+    QCOMPARE(LeadingInteger(u"x1"), qint64(0));
 }
 
 void TestTextRules::parseDateText_data()

@@ -1,4 +1,4 @@
-#include "app/Config.h"
+#include "session/Config.h"
 #include "platform/IniFile.h"
 
 #include <QDir>

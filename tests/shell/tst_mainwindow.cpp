@@ -1,15 +1,16 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
+#include "app/Modules.h"
 #include "shell/CDlgAbout.h"
-#include "shell/CDlgChangePwd.h"
+#include "admin/CDlgChangePwd.h"
 #include "shell/CDlgClsRoomManage.h"
-#include "shell/CDlgLogin.h"
-#include "shell/CDlgUserRoleManage.h"
+#include "admin/CDlgLogin.h"
+#include "admin/CDlgUserRoleManage.h"
 #include "shell/CQVTabCtrl.h"
 #include "shell/CVellumstackDlg.h"
 #include "shell/CXMLWnd.h"
-#include "shell/OperatorStore.h"
+#include "admin/OperatorStore.h"
 #include "widgets/CFilterBarGridCtrl.h"
 
 #include <QComboBox>
@@ -79,6 +80,15 @@ private:
     std::unique_ptr<TestDataFolder> m_folder;
 };
 
+// The program's table, with probe pages for modules whose pages come later.
+static CVellumstackDlg::ModuleTable Modules()
+{
+    CVellumstackDlg::ModuleTable table = ProgramModules();
+    for (int command : {800, 801, 802, 810})
+        table.pages.insert(command, [](CVellumstackDlg* w) { return new ProbePage(w); });
+    return table;
+}
+
 void TestMainWindow::init()
 {
     m_prompt = std::make_unique<Prompt::RecordingPrompt>();
@@ -88,22 +98,18 @@ void TestMainWindow::init()
     App::Operator().id = 1;
     App::Operator().name = QStringLiteral("admin");
     App::Operator().permission = 0xFFFFFFFFu;
-    for (int command : {800, 801, 802, 810})
-        CVellumstackDlg::RegisterPage(command, [](CVellumstackDlg* w) { return new ProbePage(w); });
     ProbePage::created = 0;
 }
 
 void TestMainWindow::cleanup()
 {
-    for (int command : {800, 801, 802, 810})
-        CVellumstackDlg::UnregisterPage(command);
     m_folder.reset();
     m_prompt.reset();
 }
 
 void TestMainWindow::panesComeFromTheSkinFiles()
 {
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (const char* name : {"bkManage", "bkBorrow", "bkReturn", "bkRenew", "bkBuy", "memCls", "memInfo", "memDeposit",
@@ -135,7 +141,7 @@ void TestMainWindow::skinInTheProgramFolderWins()
     QVERIFY(own.open(QIODevice::WriteOnly));
     own.write("<skin kind=\"toolbar\"><label name=\"usrLogin\"/><button name=\"btnExit\" label=\"下班\"/></skin>");
     own.close();
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     QVERIFY(!w.TopPane()->Item(QStringLiteral("btnCar")));
     QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnExit")), QStringLiteral("下班"));
     QVERIFY(!w.LeftPane()->IsEmpty());  // the others still come built in
@@ -145,7 +151,7 @@ void TestMainWindow::skinInTheProgramFolderWins()
 
 void TestMainWindow::oneTabPerModule()
 {
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickNode(w, "bkManage");
@@ -159,7 +165,7 @@ void TestMainWindow::oneTabPerModule()
 
 void TestMainWindow::returnAndRenewShareOnePage()
 {
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickNode(w, "bkReturn");
@@ -178,7 +184,7 @@ void TestMainWindow::returnAndRenewShareOnePage()
 
 void TestMainWindow::closedTabMakesAFreshPage()
 {
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickNode(w, "bkManage");
@@ -198,7 +204,7 @@ void TestMainWindow::closedTabMakesAFreshPage()
 void TestMainWindow::missingBitRefusesTheModule()
 {
     App::Operator().permission = 0xFFFFFFFFu & ~16u;
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickNode(w, "bkBorrow");
@@ -227,7 +233,7 @@ void TestMainWindow::commandsWithoutActionDoNothing()
 {
     QFETCH(int, command);
     QVERIFY(command != 0);
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.OnCommand(command);
@@ -239,7 +245,7 @@ void TestMainWindow::commandsWithoutActionDoNothing()
 
 void TestMainWindow::loanQueryTakesACondition()
 {
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     w.OnCommand(810, QStringLiteral("member=7"));
     auto* page = static_cast<ProbePage*>(w.Page(810));
     QVERIFY(page);
@@ -255,7 +261,7 @@ void TestMainWindow::tabsAreColouredAndOnlyTheActiveOneCloses()
     QCOMPARE(CQVTabCtrl::TabColour(1), QColor(190, 218, 153));
     QCOMPARE(CQVTabCtrl::TabColour(2), QColor(255, 170, 100));
     QCOMPARE(CQVTabCtrl::TabColour(3), QColor(121, 210, 231));
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.OnCommand(800);
@@ -272,7 +278,7 @@ void TestMainWindow::tabsAreColouredAndOnlyTheActiveOneCloses()
 
 void TestMainWindow::exitAsksFirst()
 {
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::mouseClick(w.TopPane()->Item(QStringLiteral("btnExit")), Qt::LeftButton);
@@ -287,7 +293,7 @@ void TestMainWindow::exitAsksFirst()
 
 void TestMainWindow::escapeAndEnterDoNotClose()
 {
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.OnCommand(800);
@@ -302,7 +308,7 @@ void TestMainWindow::escapeAndEnterDoNotClose()
 
 void TestMainWindow::aboutNamesProductAndVersion()
 {
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     QString title, line;
     WhenModal<CDlgAbout>([&](CDlgAbout* about) {
         title = about->windowTitle();
@@ -323,7 +329,7 @@ void TestMainWindow::reloginChangesTheOperatorShown()
     li.name = QStringLiteral("li");
     li.roleId = 1;
     QCOMPARE(OperatorStore(m_folder->Db()).AddOperator(li, QStringLiteral("pw")), 0);
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     WhenModal<CDlgLogin>([](CDlgLogin* login) { Click(login, "btnCancel"); });
     w.OnCommand(950);
     QCOMPARE(App::Operator().name, QStringLiteral("admin"));
@@ -341,7 +347,7 @@ void TestMainWindow::reloginChangesTheOperatorShown()
 
 void TestMainWindow::toolBarOpensTheAdministrationDialogs()
 {
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     bool admin = false, password = false;
@@ -361,7 +367,7 @@ void TestMainWindow::toolBarOpensTheAdministrationDialogs()
 
 void TestMainWindow::classroomPageShowsAnEmptyList()
 {
-    CVellumstackDlg w;
+    CVellumstackDlg w(Modules());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickNode(w, "clsRmManage");

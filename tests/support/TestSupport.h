@@ -1,5 +1,5 @@
 #pragma once
-#include "app/AppState.h"
+#include "session/AppState.h"
 #include "db/DBLocal.h"
 #include "platform/Prompt.h"
 

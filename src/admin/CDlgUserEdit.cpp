@@ -1,9 +1,9 @@
 #include "CDlgUserEdit.h"
 #include "CDlgRoleEdit.h"
 #include "PermissionBoxes.h"
-#include "Permissions.h"
+#include "session/Permissions.h"
 
-#include "app/AppState.h"
+#include "session/AppState.h"
 #include "db/DBLocal.h"
 #include "platform/Prompt.h"
 

@@ -2,9 +2,9 @@
 #include "CDlgRoleEdit.h"
 #include "CDlgUserEdit.h"
 #include "PermissionBoxes.h"
-#include "Permissions.h"
+#include "session/Permissions.h"
 
-#include "app/AppState.h"
+#include "session/AppState.h"
 #include "db/DBLocal.h"
 #include "platform/Prompt.h"
 

@@ -5,8 +5,8 @@
 #include "common/Clock.h"
 #include "common/Password.h"
 #include "common/TextRules.h"
-#include "shell/CDlgLogin.h"
-#include "shell/OperatorStore.h"
+#include "admin/CDlgLogin.h"
+#include "admin/OperatorStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,14 +2,14 @@
 #include "TestSupport.h"
 
 #include "common/Password.h"
-#include "shell/CDlgChangePwd.h"
-#include "shell/CDlgLogin.h"
-#include "shell/CDlgRoleEdit.h"
-#include "shell/CDlgUserEdit.h"
-#include "shell/CDlgUserRoleManage.h"
-#include "shell/OperatorStore.h"
-#include "shell/PermissionBoxes.h"
-#include "shell/Permissions.h"
+#include "admin/CDlgChangePwd.h"
+#include "admin/CDlgLogin.h"
+#include "admin/CDlgRoleEdit.h"
+#include "admin/CDlgUserEdit.h"
+#include "admin/CDlgUserRoleManage.h"
+#include "admin/OperatorStore.h"
+#include "admin/PermissionBoxes.h"
+#include "session/Permissions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "CDlgLogin.h"
 
-#include "app/AppState.h"
+#include "session/AppState.h"
 #include "common/Clock.h"
 #include "common/Password.h"
 #include "common/TextRules.h"

@@ -1,7 +1,7 @@
 #include "CDlgRoleEdit.h"
 #include "PermissionBoxes.h"
 
-#include "app/AppState.h"
+#include "session/AppState.h"
 #include "db/DBLocal.h"
 #include "platform/Prompt.h"
 

@@ -1,6 +1,6 @@
 #include "Permissions.h"
 
-#include "app/AppState.h"
+#include "session/AppState.h"
 #include "platform/Prompt.h"
 
 bool HasPermission(quint32 bit) { return (App::Operator().permission & bit) != 0; }

@@ -1,7 +1,7 @@
 #include "CDlgChangePwd.h"
 #include "OperatorStore.h"
 
-#include "app/AppState.h"
+#include "session/AppState.h"
 #include "common/Password.h"
 #include "db/DBLocal.h"
 #include "platform/Prompt.h"

@@ -1,0 +1,29 @@
+#include "Modules.h"
+
+#include "admin/CDlgChangePwd.h"
+#include "admin/CDlgLogin.h"
+#include "admin/CDlgUserRoleManage.h"
+#include "shell/CDlgClsRoomManage.h"
+
+namespace {
+
+template <typename Dialog>
+void RunModal(CVellumstackDlg* window)
+{
+    Dialog dlg(window);
+    dlg.exec();
+}
+
+} // namespace
+
+CVellumstackDlg::ModuleTable ProgramModules()
+{
+    CVellumstackDlg::ModuleTable table;
+    // pages, by command (803 opens the page of 802)
+    table.pages.insert(1000, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgClsRoomManage(w); });
+    // dialogs
+    table.dialogs.insert(900, RunModal<CDlgUserRoleManage>);
+    table.dialogs.insert(930, RunModal<CDlgChangePwd>);
+    table.dialogs.insert(950, RunModal<CDlgLogin>);
+    return table;
+}
