@@ -24,8 +24,9 @@ qint64 NumericText(const QString& text)
 
 int NumericTextInt(const QString& text)
 {
-    return static_cast<int>(qBound<qint64>(std::numeric_limits<int>::min(), NumericText(text),
-                                           std::numeric_limits<int>::max()));
+    constexpr qint64 lo = std::numeric_limits<int>::min();
+    constexpr qint64 hi = std::numeric_limits<int>::max();
+    return static_cast<int>(qBound(lo, NumericText(text), hi));
 }
 
 qint64 LeadingInteger(QStringView text)
