@@ -1,6 +1,7 @@
 #pragma once
 #include "DBBase.h"
 #include "DbResult.h"
+#include "DbStatus.h"
 
 #include <QVariantList>
 #include <optional>
@@ -37,6 +38,14 @@ public:
     // Runs a query; no result when it fails (the reason is LastError()).
     std::optional<dbResult> Query(const QString& sql, const QVariantList& values = {});
     qint64 LastInsertId() const;
+    // A return code as a status: the last error text is the reason of a
+    // failure, put into `wrap` ("…%1…") when given.
+    DbStatus StatusOf(int rc, const QString& wrap = QString()) const
+    {
+        if (rc == 0)
+            return DbStatus::Success();
+        return DbStatus::Failure(wrap.isEmpty() ? m_lastError : wrap.arg(m_lastError), rc);
+    }
 
     // The password the seeded operator gets (stored as a hash); from cfg.ini.
     void SetInitialPassword(const QString& password) { m_initialPassword = password; }
