@@ -38,13 +38,14 @@ public:
     // Runs a query; no result when it fails (the reason is LastError()).
     std::optional<dbResult> Query(const QString& sql, const QVariantList& values = {});
     qint64 LastInsertId() const;
-    // A return code as a status: the last error text is the reason of a
-    // failure, put into `wrap` ("…%1…") when given.
+    // A return code as a store's status: any failure is kFailed (the
+    // engine's own code 1 must not read as "already exists"), its reason the
+    // last error text, put into `wrap` ("…%1…") when given.
     DbStatus StatusOf(int rc, const QString& wrap = QString()) const
     {
         if (rc == 0)
             return DbStatus::Success();
-        return DbStatus::Failure(wrap.isEmpty() ? m_lastError : wrap.arg(m_lastError), rc);
+        return DbStatus::Failure(wrap.isEmpty() ? m_lastError : wrap.arg(m_lastError));
     }
 
     // The password the seeded operator gets (stored as a hash); from cfg.ini.

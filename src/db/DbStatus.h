@@ -3,8 +3,8 @@
 
 // What a store operation hands back: its return code and, on failure, the
 // reason to show. Codes agree across the stores:
-//   0 success, -1 a failure (the reason says which), 1 "already exists";
-//   other positive codes are the engine's own, passed through.
+//   0 success, -1 a failure (the reason says which), 1 "already exists".
+// The engine's own codes stay inside the database object.
 struct DbStatus {
     static constexpr int kOk = 0;
     static constexpr int kFailed = -1;
