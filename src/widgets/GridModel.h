@@ -1,43 +1,14 @@
 #pragma once
-#include <QAbstractProxyModel>
+// Grids always show this model through its filter proxy; one include gives both.
+#include "widgets/GridFilterProxy.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <vector>
-
-// The filter rules of the list grids. Column 2 takes keyword alternatives
-// separated by "or", column 3 compares numbers, every other column matches a
-// substring ignoring case. Filter texts are parsed once per keystroke; cells
-// are compared through their lower-cased copies kept by the model.
-namespace GridFilter {
-
-inline constexpr int kKeywordColumn = 2;
-inline constexpr int kNumberColumn = 3;
-
-struct Term {
-    enum class Kind { Substring, Keywords, Number };
-    Kind kind = Kind::Substring;
-    bool passesAll = true;   // nothing to test: every cell passes
-
-    QString needle;          // Substring: lower-cased, trimmed
-    QStringList pieces;      // Keywords: non-empty pieces before the last "or"
-    QString last;            // Keywords: the piece after the last "or"
-    bool testLast = true;    // Keywords: the last piece decides when no earlier one passed
-
-    enum class Op { Equal, Below, Above };
-    Op op = Op::Equal;       // Number
-    qint64 limit = 0;
-};
-
-Term Parse(int column, const QString& filterText);
-// `lowerCell` is the cell's text lower-cased; `cellNumber` its CellNumber().
-bool Passes(const Term& term, QStringView lowerCell, qint64 cellNumber);
-// The value of a cell holding a 32-bit integer, signed or unsigned; else 0.
-qint64 CellNumber(const QString& text);
-
-} // namespace GridFilter
 
 // The lower-cased texts of one column packed into one buffer: a filter pass
 // then reads one block of memory instead of one allocation per cell.
@@ -124,72 +95,4 @@ private:
     std::vector<void*> m_records;
     std::vector<QColor> m_textColors;
     std::vector<QColor> m_backColors;
-};
-
-// Shows the rows of a GridModel that pass the filter texts, in the order of
-// the sorted column. The whole visible list is recomputed in one pass per
-// filter change; the model is reset so views do not receive one removal per
-// gap in the result.
-class GridFilterProxy : public QAbstractProxyModel {
-    Q_OBJECT
-public:
-    explicit GridFilterProxy(QObject* parent = nullptr);
-
-    void setSourceModel(QAbstractItemModel* model) override;
-    GridModel* Source() const { return m_source; }
-
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    bool hasChildren(const QModelIndex& parent = {}) const override;
-    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
-    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-
-    void SetFilterText(int column, const QString& text);
-    QString FilterText(int column) const;
-    void ClearFilters();
-    // Re-sorts and re-filters all rows (after texts changed or rows were added
-    // to a sorted list).
-    void Refresh();
-
-    int SourceRow(int proxyRow) const;   // -1 when out of range
-    int ProxyRow(int sourceRow) const;   // -1 when hidden or out of range
-    int SortColumn() const { return m_sortColumn; }
-    Qt::SortOrder SortOrder() const { return m_sortOrder; }
-
-signals:
-    // Emitted around a re-filter, which resets the model; views use it to
-    // keep the current row.
-    void AboutToRefilter();
-    void Refiltered();
-
-private:
-    bool Accepts(int sourceRow) const;
-    void ReparseTerms();
-    void RebuildOrder();
-    void RebuildVisible();
-    void ResetVisible();
-    void SourceRowsInserted(const QModelIndex& parent, int first, int last);
-    void SourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
-    void SourceRowsRemoved(const QModelIndex& parent, int first, int last);
-    void SourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                           const QList<int>& roles);
-    void SourceReset();
-    void ScheduleResort();
-
-    GridModel* m_source = nullptr;
-    QStringList m_filterTexts;
-    std::vector<GridFilter::Term> m_terms;   // by column
-    std::vector<int> m_activeColumns;         // columns whose term can hide a row
-    std::vector<int> m_order;                 // all source rows, sorted
-    std::vector<int> m_visible;               // proxy row -> source row
-    std::vector<int> m_sourceToProxy;         // source row -> proxy row or -1
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    bool m_resortPending = false;
-    bool m_removingContiguous = false;
-    int m_pendingRemoval = -1;
 };

@@ -1,5 +1,4 @@
 #include "widgets/CFilterBarGridCtrl.h"
-#include "widgets/GridModel.h"
 
 #include <QAbstractProxyModel>
 #include <QApplication>
@@ -124,12 +123,8 @@ const Ids kAll = {1, 2, 3, 4, 5, 6, 7, 8};
 class TestFilterBarGrid : public QObject {
     Q_OBJECT
 private slots:
-    void keywordColumn_data();
-    void keywordColumn();
-    void numberColumn_data();
-    void numberColumn();
-    void textColumns_data();
-    void textColumns();
+    void fieldsFilterByTheirColumnsRule_data();
+    void fieldsFilterByTheirColumnsRule();
     void fieldsCombineAndClear();
     void filterBarFieldsFollowTheHeader();
     void filterBarSwitchedOff();
@@ -142,77 +137,32 @@ private slots:
     void printsToPdf();
 };
 
-void TestFilterBarGrid::keywordColumn_data()
-{
-    QTest::addColumn<QString>("filter");
-    QTest::addColumn<Ids>("shown");
-    QTest::newRow("alternatives") << "tom or jerry" << Ids{1, 2, 7, 8};
-    QTest::newRow("upper case filter") << "TOM OR JERRY" << Ids{1, 2, 7, 8};
-    QTest::newRow("split inside a word") << "george" << Ids{3, 4};  // "ge" or "ge"
-    QTest::newRow("split leaves t and empty") << "tor" << Ids{1, 4, 7};
-    QTest::newRow("or alone hides all") << "or" << Ids{};
-    QTest::newRow("empty last piece") << "tom or" << Ids{1, 7};
-    QTest::newRow("blank last piece") << "tom or   " << Ids{1, 7};
-    QTest::newRow("empty first piece") << "or jerry" << Ids{2, 8};
-    QTest::newRow("three alternatives") << "gables or tom or sawyer" << Ids{1, 5, 7};
-    QTest::newRow("blanks only") << "   " << kAll;
-}
-
-void TestFilterBarGrid::keywordColumn()
-{
-    QFETCH(QString, filter);
-    QFETCH(Ids, shown);
-    Page page;
-    page.Type(2, filter);
-    QCOMPARE(page.ShownIds(), shown);
-    QCOMPARE(page.grid.FilterText(2), filter);
-}
-
-void TestFilterBarGrid::numberColumn_data()
-{
-    QTest::addColumn<QString>("filter");
-    QTest::addColumn<Ids>("shown");
-    // Cells: 3, 5, 7, -2, "abc", "", 4294967295, "5.5"; text cells count as 0.
-    QTest::newRow("above") << ">5" << Ids{3, 7};
-    QTest::newRow("below") << "<5" << Ids{1, 4, 5, 6, 8};
-    QTest::newRow("equal") << "5" << Ids{2};
-    QTest::newRow("equal sign") << "=5" << Ids{2};
-    QTest::newRow(">= is >") << ">=5" << Ids{3, 7};
-    QTest::newRow("zero matches text cells") << "0" << Ids{5, 6, 8};
-    QTest::newRow("no digits is 0") << "abc" << Ids{5, 6, 8};
-    QTest::newRow("leading integer") << "5abc" << Ids{2};
-    QTest::newRow("unsigned cell") << " >  4294967294" << Ids{7};
-    QTest::newRow("negative limit") << "<=-1" << Ids{4};
-    QTest::newRow("blanks") << "   " << kAll;
-    QTest::newRow("only <") << "<" << kAll;
-    QTest::newRow("only >=") << ">=" << kAll;
-    QTest::newRow("signs and blanks") << " = " << kAll;
-}
-
-void TestFilterBarGrid::numberColumn()
-{
-    QFETCH(QString, filter);
-    QFETCH(Ids, shown);
-    Page page;
-    page.Type(3, filter);
-    QCOMPARE(page.ShownIds(), shown);
-}
-
-void TestFilterBarGrid::textColumns_data()
+// The rules themselves are tested in tst_gridfilter; these cases show that a
+// typed field reaches its column's rule over the model's folded texts and
+// cached numbers.
+void TestFilterBarGrid::fieldsFilterByTheirColumnsRule_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<Ids>("shown");
-    QTest::newRow("chinese") << 1 << "红楼" << Ids{1, 5};
-    QTest::newRow("ignores case") << 1 << "HARRY" << Ids{2};
-    QTest::newRow("or is plain text here") << 1 << "or" << Ids{6};
-    QTest::newRow("surrounding blanks") << 4 << "  press " << Ids{2, 4};
-    QTest::newRow("blanks only") << 1 << "   " << kAll;
-    QTest::newRow("first column") << 0 << "1" << Ids{1};
-    QTest::newRow("nothing matches") << 4 << "xyz" << Ids{};
+    QTest::newRow("keywords: alternatives") << 2 << "tom or jerry" << Ids{1, 2, 7, 8};
+    QTest::newRow("keywords: upper case filter") << 2 << "TOM OR JERRY" << Ids{1, 2, 7, 8};
+    QTest::newRow("keywords: or alone hides all") << 2 << "or" << Ids{};
+    QTest::newRow("keywords: blanks only") << 2 << "   " << kAll;
+    QTest::newRow("number: above") << 3 << ">5" << Ids{3, 7};
+    QTest::newRow("number: below") << 3 << "<5" << Ids{1, 4, 5, 6, 8};
+    QTest::newRow("number: zero matches text cells") << 3 << "0" << Ids{5, 6, 8};
+    QTest::newRow("number: unsigned cell") << 3 << " >  4294967294" << Ids{7};
+    QTest::newRow("number: signs and blanks") << 3 << " = " << kAll;
+    QTest::newRow("text: chinese") << 1 << "红楼" << Ids{1, 5};
+    QTest::newRow("text: ignores case") << 1 << "HARRY" << Ids{2};
+    QTest::newRow("text: or is plain text here") << 1 << "or" << Ids{6};
+    QTest::newRow("text: surrounding blanks") << 4 << "  press " << Ids{2, 4};
+    QTest::newRow("text: first column") << 0 << "1" << Ids{1};
+    QTest::newRow("text: nothing matches") << 4 << "xyz" << Ids{};
 }
 
-void TestFilterBarGrid::textColumns()
+void TestFilterBarGrid::fieldsFilterByTheirColumnsRule()
 {
     QFETCH(int, column);
     QFETCH(QString, filter);
@@ -220,6 +170,7 @@ void TestFilterBarGrid::textColumns()
     Page page;
     page.Type(column, filter);
     QCOMPARE(page.ShownIds(), shown);
+    QCOMPARE(page.grid.FilterText(column), filter);
 }
 
 void TestFilterBarGrid::fieldsCombineAndClear()

@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The filter rules of the list grids. Column 2 takes keyword alternatives
+// separated by "or", column 3 compares numbers, every other column matches a
+// substring ignoring case. Filter texts are parsed once per keystroke; cells
+// are compared through their lower-cased copies kept by the grid's model.
+namespace GridFilter {
+
+inline constexpr int kKeywordColumn = 2;
+inline constexpr int kNumberColumn = 3;
+
+struct Term {
+    enum class Kind { Substring, Keywords, Number };
+    Kind kind = Kind::Substring;
+    bool passesAll = true;   // nothing to test: every cell passes
+
+    QString needle;          // Substring: lower-cased, trimmed
+    QStringList pieces;      // Keywords: non-empty pieces before the last "or"
+    QString last;            // Keywords: the piece after the last "or"
+    bool testLast = true;    // Keywords: the last piece decides when no earlier one passed
+
+    enum class Op { Equal, Below, Above };
+    Op op = Op::Equal;       // Number
+    qint64 limit = 0;
+};
+
+Term Parse(int column, const QString& filterText);
+// `lowerCell` is the cell's text lower-cased; `cellNumber` its CellNumber().
+bool Passes(const Term& term, QStringView lowerCell, qint64 cellNumber);
+// The value of a cell holding a 32-bit integer, signed or unsigned; else 0.
+qint64 CellNumber(const QString& text);
+
+} // namespace GridFilter
