@@ -1,10 +1,8 @@
 #include "CDlgChangePwd.h"
-#include "OperatorStore.h"
+#include "OperatorRules.h"
 
-#include "session/AppState.h"
-#include "common/Password.h"
-#include "db/DBLocal.h"
 #include "platform/Prompt.h"
+#include "session/AppState.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -52,25 +50,14 @@ CDlgChangePwd::CDlgChangePwd(QWidget* parent) : QDialog(parent)
 
 void CDlgChangePwd::OnConfirm()
 {
-    const QString newPassword = m_new->text();
-    if (newPassword.isEmpty() || newPassword != m_confirm->text()) {
-        Prompt::Info(QStringLiteral("新密码两次输入的不一致,或者密码为空，请重新输入！"));
-        m_confirm->setFocus();
-        return;
+    using Focus = OperatorRules::PasswordOutcome::Focus;
+    const CurrentOperator& me = App::Operator();
+    const auto out = OperatorRules(App::Db(), App::Cfg().Text(Cfg::SecurityInitialPassword))
+                         .ChangePassword(me.id, me.name, m_old->text(), m_new->text(), m_confirm->text());
+    Prompt::Show(out.message);
+    switch (out.focus) {
+    case Focus::Confirm: m_confirm->setFocus(); return;
+    case Focus::Old: m_old->setFocus(); return;
+    case Focus::None: accept(); return;
     }
-    CDBLocal& db = App::Db();
-    OperatorStore store(db);
-    // the stored row, not the copy taken at login: the check is against its hash
-    OperatorRecord op;
-    store.ReadOperatorByName(App::Operator().name, op);
-    if (op.id != App::Operator().id || Password::Verify(op.passwordHash, m_old->text()) == Password::Check::Wrong) {
-        Prompt::Info(QStringLiteral("修改密码必须先输入原始密码!\r\n原始密码输入错误，请重新输入！"));
-        m_old->setFocus();
-        return;
-    }
-    if (store.UpdateOperator(op, &newPassword) == 0)
-        Prompt::Info(QStringLiteral("修改成功"));
-    else
-        Prompt::Info(QStringLiteral("修改失败，原因：") + db.LastError());
-    accept();
 }

@@ -1,11 +1,7 @@
 #include "CDlgLogin.h"
 
-#include "session/AppState.h"
-#include "common/Clock.h"
-#include "common/Password.h"
-#include "common/TextRules.h"
-#include "db/DBLocal.h"
 #include "platform/Prompt.h"
+#include "session/AppState.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +26,7 @@ const QString kPlaceholder = QStringLiteral("******");
 
 } // namespace
 
-CDlgLogin::CDlgLogin(QWidget* parent) : QDialog(parent)
+CDlgLogin::CDlgLogin(QWidget* parent) : QDialog(parent), m_gate(App::Db(), App::Cfg(), App::Operator())
 {
     setObjectName(QStringLiteral("CDlgLogin"));
     setWindowTitle(QStringLiteral("%1 %2").arg(Prompt::ProgramTitle(), QString::fromLatin1(App::kVersion)));
@@ -73,6 +69,9 @@ CDlgLogin::CDlgLogin(QWidget* parent) : QDialog(parent)
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("账户:"), m_account);
     form->addRow(QStringLiteral("密码:"), m_password);
+    // the labels name their fields for screen readers and automation
+    m_account->setAccessibleName(QStringLiteral("账户"));
+    m_password->setAccessibleName(QStringLiteral("密码"));
     form->addRow(QString(), m_remember);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -96,11 +95,11 @@ QFuture<Backup::Outcome> CDlgLogin::DailyBackupRun() { return g_backup; }
 
 void CDlgLogin::StartDailyBackup()
 {
-    const CfgIni cfg = App::Cfg();
-    if (cfg.Int(Cfg::DbAutoBk) == 0)
+    if (!m_gate.AutoBackupOn())
         return;
+    const CfgIni cfg = App::Cfg();
     const QString folder = Backup::Folder(cfg.Text(Cfg::DbBkPath), App::ProgramFolder());
-    g_backup = QtConcurrent::run(Backup::Daily, App::DatabasePath(), folder);
+    g_backup = QtConcurrent::run([path = App::DatabasePath(), folder] { return Backup::Daily(path, folder); });
     // The watcher belongs to the application, not to this dialog: the backup
     // may end after the dialog is gone.
     auto* watcher = new QFutureWatcher<Backup::Outcome>(qApp);
@@ -115,38 +114,32 @@ void CDlgLogin::StartDailyBackup()
 
 void CDlgLogin::FillHistory()
 {
-    OperatorStore(App::Db()).ListLoginRecords(m_history);
-    for (const LoginRecord& rec : m_history)
+    const LoginGate::Opening opening = m_gate.Open();
+    for (const LoginRecord& rec : opening.history)
         m_account->addItem(rec.name);
-    if (!m_history.isEmpty()) {
-        const LoginRecord& newest = m_history.first();
+    if (!opening.history.isEmpty())
         m_account->setCurrentIndex(0);
-        m_account->setEditText(newest.name);
-        if (newest.remember) {
-            m_rememberedName = newest.name;
-            m_placeholder = true;
-            m_password->setText(kPlaceholder);
-            m_remember->setChecked(true);
-        }
-        return;
+    m_account->setEditText(opening.account);
+    if (opening.remembered) {
+        m_rememberedName = opening.account;
+        m_placeholder = true;
+        m_password->setText(kPlaceholder);
+        m_remember->setChecked(true);
+    } else {
+        m_password->setText(opening.password);
     }
-    // a new installation: the hint appears over the dialog once it shows
-    m_firstLoginHint = true;
-    m_account->setEditText(QStringLiteral("admin"));
-    m_password->setText(App::Cfg().Text(Cfg::SecurityInitialPassword));
+    // the hint (or a failure to read the history) appears over the dialog once it shows
+    m_openingMessage = opening.error.Empty() ? opening.hint : opening.error;
 }
 
 void CDlgLogin::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_firstLoginHint)
+    if (m_openingMessage.Empty())
         return;
-    m_firstLoginHint = false;
-    QTimer::singleShot(0, this, [] {
-        Prompt::Info(QStringLiteral("初始用户名：admin \r\n初始密码：%1，\r\n请根据需要修改 并牢记！")
-                         .arg(App::Cfg().Text(Cfg::SecurityInitialPassword)),
-                     QStringLiteral("首次登陆提示"));
-    });
+    const Prompt::Message message = m_openingMessage;
+    m_openingMessage = {};
+    QTimer::singleShot(0, this, [message] { Prompt::Show(message); });
 }
 
 void CDlgLogin::OnAccountChanged(const QString& name)
@@ -161,63 +154,12 @@ void CDlgLogin::OnAccountChanged(const QString& name)
 void CDlgLogin::OnOk()
 {
     const QString name = m_account->currentText();
-    const QString typed = m_password->text();
-    const QDateTime nowTime = Clock::Now();
-    const QString now = TimeText(nowTime);
-    ++m_attempts;
-
-    const CfgIni cfg = App::Cfg();
-    const QString lockedUntil = cfg.Text(Cfg::LoginSection, name, QString(), Cfg::LoginReadLength);
-    if (!lockedUntil.isEmpty() && now <= lockedUntil) {
-        const qint64 d = nowTime.secsTo(ParseDateText(lockedUntil));
-        const qint64 minutes = d / 60 - 60 * (d / 3600);
-        Prompt::Info(QStringLiteral("账号已经被锁定，请找管理员解锁,或者%1分钟后再登录").arg(minutes));
+    const bool placeholder = m_placeholder && name == m_rememberedName;
+    const LoginGate::Outcome out =
+        m_gate.Attempt(name, placeholder ? QString() : m_password->text(), placeholder, m_remember->isChecked());
+    if (!out.loggedIn) {
+        Prompt::Show(out.message);
         return;
     }
-
-    OperatorStore store(App::Db());
-    OperatorRecord op;
-    store.ReadOperatorByName(name, op);
-
-    Password::Check check = Password::Check::Wrong;
-    if (op.id != 0) {
-        if (m_placeholder && name == m_rememberedName)
-            check = Password::Check::Right;
-        else
-            check = Password::Verify(op.passwordHash, typed);
-    }
-
-    if (check == Password::Check::Wrong) {
-        const int remaining = kMaxAttempts - m_attempts;
-        if (remaining == 0) {
-            if (op.id != 0) {
-                op.locked = 1;
-                store.UpdateOperator(op);
-            }
-            cfg.Write(Cfg::LoginSection, name, TimeText(nowTime.addSecs(kLockSeconds)));
-            Prompt::Warning(QStringLiteral("你的密码输入错误已经超过3次，你的账号已经被锁定，请找管理员解锁,或者10分钟后再登录"),
-                            QStringLiteral("验证失败"));
-        } else {
-            Prompt::Warning(QStringLiteral("密码输入错误,你还有%1次机会，超过限定次数，你的账号将被锁定").arg(remaining),
-                            QStringLiteral("验证失败"));
-        }
-        return;
-    }
-
-    if (op.locked > 0) {
-        op.locked = 0;
-        store.UpdateOperator(op);
-    }
-    if (check == Password::Check::RightButPlain)
-        store.UpdateOperator(op, &typed);  // an older file's plain password becomes a hash
-
-    CurrentOperator& current = App::Operator();
-    current.id = op.id;
-    current.locked = op.locked;
-    current.name = name;
-    current.roleName = op.roleName;
-    current.roleId = op.roleId;
-    current.permission = op.permission;
-    store.SaveLoginRecord(op.id, m_remember->isChecked(), now);  // a failure here does not stop the login
     accept();
 }

@@ -1,5 +1,6 @@
 #pragma once
-#include "OperatorStore.h"
+#include "LoginGate.h"
+
 #include "db/Backup.h"
 
 #include <QDialog>
@@ -9,16 +10,12 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-// The login. Opening it starts the daily backup; a good login fills the
-// current operator and records the login; three failures lock the name out
-// for ten minutes.
+// The login. Opening it starts the daily backup; the decisions are the
+// login gate's, the dialog shows them.
 class CDlgLogin : public QDialog {
     Q_OBJECT
 public:
     explicit CDlgLogin(QWidget* parent = nullptr);
-
-    static constexpr int kMaxAttempts = 3;
-    static constexpr int kLockSeconds = 600;
 
     // The backup this dialog started, for whoever must wait for it.
     static QFuture<Backup::Outcome> DailyBackupRun();
@@ -32,14 +29,13 @@ private:
     void OnAccountChanged(const QString& name);
     void OnOk();
 
+    LoginGate m_gate;
     QComboBox* m_account = nullptr;
     QLineEdit* m_password = nullptr;
     QCheckBox* m_remember = nullptr;
-    QList<LoginRecord> m_history;
-    int m_attempts = 0;
     // The remembered account: its password is not known here, only that
     // this machine was told to remember it.
     QString m_rememberedName;
     bool m_placeholder = false;
-    bool m_firstLoginHint = false;
+    Prompt::Message m_openingMessage;  // shown once the dialog is up
 };

@@ -1,9 +1,9 @@
 #include "CDlgRoleEdit.h"
+#include "OperatorRules.h"
 #include "PermissionBoxes.h"
 
-#include "session/AppState.h"
-#include "db/DBLocal.h"
 #include "platform/Prompt.h"
+#include "session/AppState.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -34,6 +34,7 @@ CDlgRoleEdit::CDlgRoleEdit(const RoleRecord* role, QWidget* parent) : QDialog(pa
     confirm->setObjectName(QStringLiteral("btnOK"));
     confirm->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
     connect(confirm, &QPushButton::clicked, this, &CDlgRoleEdit::OnConfirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -53,53 +54,11 @@ CDlgRoleEdit::CDlgRoleEdit(const RoleRecord* role, QWidget* parent) : QDialog(pa
 
 void CDlgRoleEdit::OnConfirm()
 {
-    const QString name = m_name->text().trimmed();
-    if (name.isEmpty()) {
-        Prompt::Info(QStringLiteral("请重新填写角色名称"), QStringLiteral("角色名称不能为空"));
+    const RoleRules::Outcome out = RoleRules(App::Db()).Save(m_editing ? &m_role : nullptr, m_name->text(), m_boxes->Value());
+    if (!out.done) {
+        Prompt::Show(out.message);
         return;
     }
-    const quint32 value = m_boxes->Value();
-
-    CDBLocal& db = App::Db();
-    OperatorStore store(db);
-    QList<RoleRecord> roles;
-    if (store.ListRoles(roles) != 0) {
-        Prompt::Info(QStringLiteral("获取现有角色失败：") + db.LastError());
-        return;
-    }
-    for (const RoleRecord& other : roles) {
-        if (m_editing && other.id == m_role.id)
-            continue;
-        if (other.name == name) {
-            Prompt::Info(QStringLiteral("“") + name + QStringLiteral("” 这个角色已经存在"), QStringLiteral("角色名不能重复"));
-            return;
-        }
-        if (other.value == value) {
-            Prompt::Info(QStringLiteral("已经有“") + other.name + QStringLiteral("” 这个角色和你要添加或修改的角色的权限完全一样"),
-                         QStringLiteral("不允许两个角色的权限完全一样"));
-            return;
-        }
-    }
-
-    RoleRecord changed{m_role.id, name, value};
-    if (m_editing) {
-        if (store.UpdateRole(changed) != 0) {
-            Prompt::Info(db.LastError());
-            return;
-        }
-    } else {
-        RoleRecord existing;
-        const int rc = store.AddRole(changed, existing);
-        if (rc == -1) {
-            Prompt::Info(QStringLiteral("已经有角色：“") + existing.name + QStringLiteral("”和你要添加的角色的权限一样"),
-                         QStringLiteral("不能添加两个权限完全一样的角色"));
-            return;
-        }
-        if (rc != 0) {
-            Prompt::Info(db.LastError());
-            return;
-        }
-    }
-    m_role = changed;
+    m_role = out.role;
     accept();
 }

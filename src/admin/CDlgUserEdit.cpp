@@ -1,11 +1,11 @@
 #include "CDlgUserEdit.h"
 #include "CDlgRoleEdit.h"
 #include "PermissionBoxes.h"
-#include "session/Permissions.h"
+#include "OperatorRules.h"
 
-#include "session/AppState.h"
-#include "db/DBLocal.h"
 #include "platform/Prompt.h"
+#include "session/AppState.h"
+#include "shell/PermissionCheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +37,7 @@ CDlgUserEdit::CDlgUserEdit(const OperatorRecord* op, QWidget* parent) : QDialog(
     m_role->setObjectName(QStringLiteral("role"));
     auto* addRole = new QPushButton(QStringLiteral("+"), this);
     addRole->setObjectName(QStringLiteral("btnAddRole"));
+    addRole->setAccessibleName(QStringLiteral("添加角色"));
     addRole->setFixedWidth(28);
     m_disabled = new QCheckBox(QStringLiteral("停用"), this);
     m_disabled->setObjectName(QStringLiteral("disabled"));
@@ -47,6 +48,7 @@ CDlgUserEdit::CDlgUserEdit(const OperatorRecord* op, QWidget* parent) : QDialog(
     confirm->setObjectName(QStringLiteral("btnOK"));
     confirm->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto* roleRow = new QHBoxLayout;
     roleRow->addWidget(m_role, 1);
@@ -55,6 +57,8 @@ CDlgUserEdit::CDlgUserEdit(const OperatorRecord* op, QWidget* parent) : QDialog(
     form->addRow(QStringLiteral("用户名:"), m_name);
     form->addRow(QStringLiteral("密码:"), m_password);
     form->addRow(QStringLiteral("角色:"), roleRow);
+    // the role row is a layout: its label cannot be the list's buddy
+    m_role->setAccessibleName(QStringLiteral("角色"));
     form->addRow(QString(), m_disabled);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -85,7 +89,7 @@ CDlgUserEdit::CDlgUserEdit(const OperatorRecord* op, QWidget* parent) : QDialog(
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool CDlgUserEdit::IsSuper() const { return m_editing && m_op.id == Perm::SuperOperatorId; }
+bool CDlgUserEdit::IsSuper() const { return m_editing && OperatorRules::IsSuper(m_op); }
 
 void CDlgUserEdit::FillRoles()
 {
@@ -106,6 +110,9 @@ void CDlgUserEdit::OnRoleChosen()
 
 void CDlgUserEdit::OnAddRole()
 {
+    // the same right as "添加" on the role page
+    if (!CheckPermission(Perm::MemTypeAdd))
+        return;
     CDlgRoleEdit editor(nullptr, this);
     if (editor.exec() != QDialog::Accepted)
         return;
@@ -115,55 +122,17 @@ void CDlgUserEdit::OnAddRole()
 
 void CDlgUserEdit::OnConfirm()
 {
-    const QString name = m_name->text();
-    if (name.isEmpty()) {
-        Prompt::Info(QStringLiteral(" 用户名必须填写 "));
-        return;
-    }
-    CDBLocal& db = App::Db();
-    OperatorStore store(db);
-    OperatorRecord existing;
-    store.ReadOperatorByName(name, existing);
-    // one account per name: the login finds accounts by their name
-    if (existing.id != 0 && (!m_editing || existing.id != m_op.id)) {
-        Prompt::Info(QStringLiteral("用户名:") + name + QStringLiteral("已存在"), QStringLiteral("用户名不能重复"));
-        return;
-    }
-
     const int roleIndex = m_role->currentIndex();
-    const bool roleChosen = roleIndex >= 0 && roleIndex < m_roles.size() && !IsSuper();
-    if (!m_editing) {
-        if (!roleChosen) {
-            Prompt::Info(QStringLiteral("请选择角色"));
-            return;
-        }
-        OperatorRecord op;
-        op.name = name;
-        op.roleId = m_roles[roleIndex].id;
-        op.roleName = m_roles[roleIndex].name;
-        op.permission = m_roles[roleIndex].value;
-        if (store.AddOperator(op, App::Cfg().Text(Cfg::SecurityInitialPassword)) != 0) {
-            Prompt::Info(QStringLiteral("添加用户失败"));
-            return;
-        }
-        m_op = op;
-        accept();
+    std::optional<RoleRecord> role;
+    if (roleIndex >= 0 && roleIndex < m_roles.size())
+        role = m_roles[roleIndex];
+    OperatorRules rules(App::Db(), App::Cfg().Text(Cfg::SecurityInitialPassword));
+    const OperatorRules::Outcome out = m_editing ? rules.Edit(m_op, m_name->text(), role, m_disabled->isChecked())
+                                                 : rules.Add(m_name->text(), role);
+    if (!out.done) {
+        Prompt::Show(out.message);
         return;
     }
-
-    OperatorRecord op = m_op;
-    op.name = name;
-    if (roleChosen) {
-        op.roleId = m_roles[roleIndex].id;
-        op.roleName = m_roles[roleIndex].name;
-        op.permission = m_roles[roleIndex].value;
-    }
-    if (!IsSuper())
-        op.locked = m_disabled->isChecked() ? 1 : 0;
-    if (store.UpdateOperator(op) != 0) {
-        Prompt::Info(db.LastError());
-        return;
-    }
-    m_op = op;
+    m_op = out.op;
     accept();
 }

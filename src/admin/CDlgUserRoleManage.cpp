@@ -1,12 +1,12 @@
 #include "CDlgUserRoleManage.h"
 #include "CDlgRoleEdit.h"
 #include "CDlgUserEdit.h"
+#include "OperatorRules.h"
 #include "PermissionBoxes.h"
-#include "session/Permissions.h"
 
-#include "session/AppState.h"
-#include "db/DBLocal.h"
 #include "platform/Prompt.h"
+#include "session/AppState.h"
+#include "shell/PermissionCheck.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -20,7 +20,7 @@ namespace {
 // Three kinds of operator: the super account, a normal one, a disabled one.
 QIcon OperatorIcon(const OperatorRecord& op)
 {
-    const QColor color = op.id == Perm::SuperOperatorId ? QColor(218, 165, 32)
+    const QColor color = OperatorRules::IsSuper(op) ? QColor(218, 165, 32)
         : op.locked > 0                                  ? QColor(150, 150, 150)
                                                          : QColor(30, 111, 168);
     QPixmap pixmap(48, 48);
@@ -31,7 +31,7 @@ QIcon OperatorIcon(const OperatorRecord& op)
     p.setBrush(color);
     p.drawEllipse(QRectF(14, 4, 20, 20));
     p.drawPie(QRectF(6, 26, 36, 36), 0, 180 * 16);
-    if (op.locked > 0 && op.id != Perm::SuperOperatorId) {
+    if (op.locked > 0 && !OperatorRules::IsSuper(op)) {
         p.setPen(QPen(QColor(200, 0, 0), 4));
         p.drawLine(8, 40, 40, 8);
     }
@@ -67,11 +67,11 @@ CDlgUserRoleManage::CDlgUserRoleManage(QWidget* parent) : QDialog(parent)
     m_users->setResizeMode(QListView::Adjust);
     m_users->setMovement(QListView::Static);
     m_users->setGridSize(QSize(96, 80));
-    // a double click on a role edits without the permission test of the button
+    // a double click on a role is "编辑", with its permission test
     m_tabs->addTab(BuildPage(QStringLiteral("Role"), permissions, m_roleList, m_roleBits,
                              {&CDlgUserRoleManage::AddRole, &CDlgUserRoleManage::EditRole,
                               &CDlgUserRoleManage::DeleteRole, &CDlgUserRoleManage::ShowRoleBits,
-                              &CDlgUserRoleManage::OpenRoleEditor}),
+                              &CDlgUserRoleManage::EditRole}),
                    QStringLiteral("角色管理"));
     m_roleList->setObjectName(QStringLiteral("roles"));
     auto* quit = Button(QStringLiteral("退出"), QStringLiteral("btnQuit"), this);
@@ -102,7 +102,10 @@ QWidget* CDlgUserRoleManage::BuildPage(const QString& kind, const QList<Permissi
     connect(add, &QPushButton::clicked, this, actions.add);
     connect(edit, &QPushButton::clicked, this, actions.edit);
     connect(del, &QPushButton::clicked, this, actions.remove);
+    // a mouse click changes the current row before the selection: show the
+    // bits once both agree, as the arrow keys do
     connect(list, &QListWidget::currentRowChanged, this, actions.show);
+    connect(list, &QListWidget::itemSelectionChanged, this, actions.show);
     connect(list, &QListWidget::itemDoubleClicked, this, actions.open);
 
     auto* buttons = new QHBoxLayout;
@@ -123,7 +126,8 @@ void CDlgUserRoleManage::LoadUsers(int selectId)
 {
     m_operators.clear();
     m_users->clear();
-    OperatorStore(App::Db()).ListOperators(m_operators);
+    if (const DbStatus st = OperatorStore(App::Db()).ListOperators(m_operators); !st)
+        Prompt::Info(st.reason);
     for (const OperatorRecord& op : m_operators) {
         auto* item = new QListWidgetItem(OperatorIcon(op), op.name, m_users);
         item->setData(Qt::UserRole, op.id);
@@ -137,7 +141,8 @@ void CDlgUserRoleManage::LoadRoles()
 {
     m_roles.clear();
     m_roleList->clear();
-    OperatorStore(App::Db()).ListRoles(m_roles);
+    if (const DbStatus st = OperatorStore(App::Db()).ListRoles(m_roles); !st)
+        Prompt::Info(st.reason);
     for (const RoleRecord& r : m_roles)
         m_roleList->addItem(r.name);
     ShowRoleBits();
@@ -195,19 +200,16 @@ void CDlgUserRoleManage::DeleteUser()
     if (!CheckPermission(Perm::OperatorModify))
         return;
     const OperatorRecord* op = SelectedUser();
-    if (!op) {
-        Prompt::Info(QStringLiteral("请先选中要删除的用户！"));
-        return;
-    }
-    if (op->id == Perm::SuperOperatorId) {
-        Prompt::Info(op->name + QStringLiteral(" 是超级用户，不能删除!"));
+    if (const Prompt::Message refused = OperatorRules::CheckDelete(op); !refused.Empty()) {
+        Prompt::Show(refused);
         return;
     }
     if (!Prompt::Ask(QStringLiteral("是否要删除用户：") + op->name))
         return;
-    CDBLocal& db = App::Db();
-    if (OperatorStore(db).DeleteOperator(op->id) != 0) {
-        Prompt::Error(db.LastError(), QStringLiteral("用户删除失败"));
+    const Prompt::Message failed =
+        OperatorRules(App::Db(), App::Cfg().Text(Cfg::SecurityInitialPassword)).Delete(*op);
+    if (!failed.Empty()) {
+        Prompt::Show(failed);
         return;
     }
     LoadUsers();
@@ -237,8 +239,8 @@ void CDlgUserRoleManage::OpenRoleEditor()
     const RoleRecord* role = SelectedRole();
     if (!role)
         return;
-    if (role->id == Perm::SuperRoleId) {
-        Prompt::Info(QStringLiteral("该角色不允许修改"));
+    if (const Prompt::Message refused = RoleRules::CheckEdit(*role); !refused.Empty()) {
+        Prompt::Show(refused);
         return;
     }
     const int row = m_roleList->currentRow();
@@ -255,29 +257,15 @@ void CDlgUserRoleManage::DeleteRole()
     if (!CheckPermission(Perm::MemTypeModify))
         return;
     const RoleRecord* role = SelectedRole();
-    if (!role) {
-        Prompt::Info(QStringLiteral("请选择你要删除的角色"), QStringLiteral("没选中你要删除的角色 "));
-        return;
-    }
-    if (role->id == Perm::SuperRoleId) {
-        Prompt::Info(QStringLiteral("不能删除该角色"));
-        return;
-    }
-    CDBLocal& db = App::Db();
-    OperatorStore store(db);
-    bool inUse = false;
-    if (store.RoleInUse(role->id, inUse) != 0) {
-        Prompt::Info(QStringLiteral("获取角色信息失败：") + db.LastError());
-        return;
-    }
-    if (inUse) {
-        Prompt::Info(QStringLiteral("再用角色不能删除,请先删除该角色的所有用户"), QStringLiteral("删除角色信息失败"));
+    RoleRules rules(App::Db());
+    if (const Prompt::Message refused = rules.CheckDelete(role); !refused.Empty()) {
+        Prompt::Show(refused);
         return;
     }
     if (!Prompt::Ask(QStringLiteral("是否要删除 %1").arg(role->name)))
         return;
-    if (store.DeleteRole(role->id) != 0) {
-        Prompt::Info(db.LastError());
+    if (const Prompt::Message failed = rules.Delete(*role); !failed.Empty()) {
+        Prompt::Show(failed);
         return;
     }
     const int row = m_roleList->currentRow();

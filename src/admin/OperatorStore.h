@@ -1,4 +1,6 @@
 #pragma once
+#include "db/DbStatus.h"
+
 #include <QList>
 #include <QString>
 
@@ -38,30 +40,30 @@ struct LoginRecord {
 };
 
 // Operators, roles, permissions and the login records. Every operation
-// returns 0 or a failure code; the reason is the database's last error text.
+// returns a status: success, a failure with its reason, or (AddRole) "exists".
 class OperatorStore {
 public:
     explicit OperatorStore(CDBLocal& db) : m_db(db) {}
 
-    int ListLoginRecords(QList<LoginRecord>& out);
+    DbStatus ListLoginRecords(QList<LoginRecord>& out);
     // id 0 in `out` when nobody has that name
-    int ReadOperatorByName(const QString& name, OperatorRecord& out);
-    int SaveLoginRecord(int uid, bool remember, const QString& loginTime);
+    DbStatus ReadOperatorByName(const QString& name, OperatorRecord& out);
+    DbStatus SaveLoginRecord(int uid, bool remember, const QString& loginTime);
 
-    int ListRoles(QList<RoleRecord>& out);
-    int ListPermissions(QList<PermissionRecord>& out);
-    int ListOperators(QList<OperatorRecord>& out);  // without passwords
+    DbStatus ListRoles(QList<RoleRecord>& out);
+    DbStatus ListPermissions(QList<PermissionRecord>& out);
+    DbStatus ListOperators(QList<OperatorRecord>& out);  // without passwords
     // Stores the hash of `password`; sets op.id.
-    int AddOperator(OperatorRecord& op, const QString& password);
+    DbStatus AddOperator(OperatorRecord& op, const QString& password);
     // Without a new password the stored one is kept.
-    int UpdateOperator(const OperatorRecord& op, const QString* newPassword = nullptr);
-    int DeleteOperator(int id);
+    DbStatus UpdateOperator(const OperatorRecord& op, const QString* newPassword = nullptr);
+    DbStatus DeleteOperator(int id);
 
-    // -1 with `existing` filled when a role with the same value exists; else sets role.id.
-    int AddRole(RoleRecord& role, RoleRecord& existing);
-    int UpdateRole(const RoleRecord& role);
-    int DeleteRole(int id);
-    int RoleInUse(int id, bool& inUse);
+    // kExists with `existing` filled when a role with the same value exists; else sets role.id.
+    DbStatus AddRole(RoleRecord& role, RoleRecord& existing);
+    DbStatus UpdateRole(const RoleRecord& role);
+    DbStatus DeleteRole(int id);
+    DbStatus RoleInUse(int id, bool& inUse);
 
 private:
     CDBLocal& m_db;

@@ -1,4 +1,6 @@
 #pragma once
+#include "db/DbStatus.h"
+
 #include <QMap>
 #include <QString>
 
@@ -8,7 +10,7 @@ class CDBLocal;
 class SysParmStore {
 public:
     explicit SysParmStore(CDBLocal& db) : m_db(db) {}
-    int ReadAll(QMap<int, QString>& out);
+    DbStatus ReadAll(QMap<int, QString>& out);
 
     static constexpr int kLibraryName = 2;
     static constexpr int kAddress = 3;

@@ -4,11 +4,13 @@
 #include "db/DBLocal.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
-QString Startup::ResolveProgramFolder(const QString& dataDirOption, const QString& executableFolder)
+QString Startup::ResolveProgramFolder(const QString& dataDirOption, const QString& executableFolder,
+                                     QString* failedFolder)
 {
     QString folder;
     if (!dataDirOption.isEmpty()) {
@@ -18,8 +20,12 @@ QString Startup::ResolveProgramFolder(const QString& dataDirOption, const QStrin
     } else {
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     }
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        // No per-user folder is known: the executable's was the last choice.
+        if (failedFolder)
+            *failedFolder = QDir::toNativeSeparators(folder.isEmpty() ? executableFolder : folder);
         return QString();
+    }
     folder = QDir::cleanPath(folder);
     if (!folder.endsWith(u'/'))
         folder += u'/';
@@ -44,13 +50,30 @@ Startup::UpdaterResult Startup::LaunchUpdater(const QString& folder)
                                                                        : UpdaterResult::Started;
 }
 
-int Startup::PrepareDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg)
+DbStatus Startup::PrepareDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg)
 {
     db.SetConnection(path);
     db.SetInitialPassword(cfg.Text(Cfg::SecurityInitialPassword));
-    if (!QFileInfo::exists(path) && db.CreateFile() == 0)
-        db.CreateDatabase();
-    return db.Open();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo::exists(path)) {
+        if (db.CreateFile() != 0)
+            return DbStatus::Failure(QStringLiteral("无法创建数据库文件[%1]：%2").arg(shown, db.LastError()));
+        if (db.CreateDatabase() != 0) {
+            // Ours and only half made: a later start must not take it for a database.
+            const QString reason = db.LastError();
+            db.Close();
+            QFile::remove(path);
+            return DbStatus::Failure(QStringLiteral("创建数据库[%1]失败：%2").arg(shown, reason));
+        }
+    }
+    if (db.Open() != 0)
+        return DbStatus::Failure(QStringLiteral("无法打开数据库[%1]：%2").arg(shown, db.LastError()));
+    if (db.CheckProgramTables() != 0) {
+        const QString reason = db.LastError();
+        db.Close();
+        return DbStatus::Failure(QStringLiteral("[%1]不是本程序的数据库：%2").arg(shown, reason));
+    }
+    return DbStatus::Success();
 }
 
 void Startup::OneTimeCleanup(CDBLocal& db, const CfgIni& cfg)

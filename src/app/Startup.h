@@ -1,4 +1,6 @@
 #pragma once
+#include "db/DbStatus.h"
+
 #include <QString>
 
 class CDBLocal;
@@ -9,8 +11,10 @@ namespace Startup {
 
 // --data-dir wins; otherwise the executable's folder when it is writable
 // (a portable installation), else the per-user data folder. Created when
-// missing; the result ends in "/". Empty when no folder can be made.
-QString ResolveProgramFolder(const QString& dataDirOption, const QString& executableFolder);
+// missing; the result ends in "/". Empty when no folder can be made; then
+// `failedFolder` (when given) names the folder that could not be made.
+QString ResolveProgramFolder(const QString& dataDirOption, const QString& executableFolder,
+                             QString* failedFolder = nullptr);
 
 enum class UpdaterResult {
     NotPresent,
@@ -23,8 +27,11 @@ UpdaterResult LaunchUpdater(const QString& folder);
 
 // Creates the database file with schema and seed when it is missing, then
 // opens the connection that stays open for the run. The seeded operator's
-// password is the cfg.ini setting. Returns Open's code.
-int PrepareDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg);
+// password is the cfg.ini setting. A failure carries the reason to show: the
+// file cannot be created or filled (a file made here and left half-filled is
+// removed again), cannot be opened, or is not a database of this program (an
+// existing file is never changed then, and the connection is left closed).
+DbStatus PrepareDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg);
 
 // Empties bkAsync once per installation (repeat/lock "0" or missing), then marks it done.
 void OneTimeCleanup(CDBLocal& db, const CfgIni& cfg);

@@ -5,6 +5,7 @@
 #include "db/DBLocal.h"
 #include "db/Schema.h"
 #include "platform/Prompt.h"
+#include "platform/QtTranslations.h"
 #include "platform/SingleInstance.h"
 #include "platform/WidgetPrompt.h"
 #include "platform/WindowActivation.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    InstallQtTranslations(app);
     QApplication::setApplicationName(QStringLiteral("quillory"));
     QApplication::setApplicationVersion(QString::fromLatin1(App::kVersion));
     WidgetPrompt prompt;
@@ -41,9 +43,11 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     // The program folder decides which copy we would compete with.
-    const QString folder = Startup::ResolveProgramFolder(parser.value(dataDir), QApplication::applicationDirPath());
+    QString failedFolder;
+    const QString folder =
+        Startup::ResolveProgramFolder(parser.value(dataDir), QApplication::applicationDirPath(), &failedFolder);
     if (folder.isEmpty()) {
-        Prompt::Error(QStringLiteral("创建信标对象失败，程序退出！"), Prompt::ProgramTitle());
+        Prompt::Error(QStringLiteral("无法创建数据文件夹：%1").arg(failedFolder), Prompt::ProgramTitle());
         return 1;
     }
 
@@ -66,7 +70,13 @@ int main(int argc, char* argv[])
 
     auto db = std::make_unique<CDBLocal>();
     App::SetDb(db.get());
-    Startup::PrepareDatabase(*db, App::DatabasePath(), App::Cfg());
+    const DbStatus prepared = Startup::PrepareDatabase(*db, App::DatabasePath(), App::Cfg());
+    if (!prepared) {
+        // Without the database there is nothing to log in to, and nothing to back up.
+        Prompt::Error(prepared.reason, Prompt::ProgramTitle());
+        App::SetDb(nullptr);
+        return 1;
+    }
     Startup::OneTimeCleanup(*db, App::Cfg());
     db->UpgradeTo(Schema::kCurrentVersion);  // a failed step leaves its text and start-up goes on
 

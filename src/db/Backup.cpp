@@ -4,30 +4,112 @@
 #include "common/Clock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-int Backup::Copy(CDBLocal& live, const QString& file, int direction)
+namespace {
+
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Copies every page of source into destination. The step's own result
+// counts: a source locked by a writer ends the step with SQLITE_BUSY, and
+// finish would then still report success over a copy that never happened.
+int RunBackup(sqlite3* destination, sqlite3* source, QString& reason)
 {
-    if (!live.IsOpen() && live.Open() != 0)
-        return 1;
-    sqlite3* other = nullptr;
-    int rc = sqlite3_open_v2(file.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
+    if (!backup) {
+        const int rc = sqlite3_errcode(destination);
+        reason = QString::fromUtf8(sqlite3_errmsg(destination));
+        return rc != SQLITE_OK ? rc : -1;
+    }
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    int rc = finished;
+    if (rc == SQLITE_OK && step != SQLITE_DONE)
+        rc = step;
+    if (rc != SQLITE_OK)
+        reason = sqlite3_errcode(destination) == rc ? QString::fromUtf8(sqlite3_errmsg(destination))
+                                                    : QString::fromUtf8(sqlite3_errstr(rc));
+    return rc;
+}
+
+int CopyIn(CDBLocal& live, const QString& file, QString& reason)
+{
+    if (!QFileInfo(file).isFile()) {
+        reason = QStringLiteral("文件[%1]不存在").arg(Native(file));
+        return SQLITE_CANTOPEN;
+    }
+    sqlite3* source = nullptr;
+    int rc = sqlite3_open_v2(file.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
-        sqlite3_close(other);
-        return rc;
-    }
-    sqlite3* destination = direction == FromLive ? other : live.Handle();
-    sqlite3* source = direction == FromLive ? live.Handle() : other;
-    if (sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main")) {
-        sqlite3_backup_step(backup, -1);
-        rc = sqlite3_backup_finish(backup);  // the step's error, e.g. a source that is no database
+        reason = QStringLiteral("无法打开文件[%1]：%2")
+                     .arg(Native(file), QString::fromUtf8(source ? sqlite3_errmsg(source) : sqlite3_errstr(rc)));
+    } else if ((rc = CDBLocal::CheckProgramTables(source, reason)) != SQLITE_OK) {
+        reason = QStringLiteral("[%1]不是本程序的数据库：%2").arg(Native(file), reason);
     } else {
-        rc = sqlite3_errcode(destination);
+        rc = RunBackup(live.Handle(), source, reason);
     }
-    sqlite3_close(other);
+    sqlite3_close(source);
+    return rc;
+}
+
+int CopyOut(CDBLocal& live, const QString& file, QString& reason)
+{
+    const QFileInfo target(file);
+    // Written under a temporary name beside the target, so that an incomplete
+    // copy never carries the name that later runs take as done.
+    QTemporaryFile temp(target.absolutePath() + u'/' + target.fileName() + QStringLiteral(".XXXXXX.part"));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+        reason = QStringLiteral("无法创建文件[%1]：%2").arg(Native(file), temp.errorString());
+        return SQLITE_CANTOPEN;
+    }
+    const QString tempName = temp.fileName();
+    temp.close();
+
+    sqlite3* destination = nullptr;
+    int rc = sqlite3_open_v2(tempName.toUtf8().constData(), &destination, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = RunBackup(destination, live.Handle(), reason);
+    else
+        reason = QString::fromUtf8(destination ? sqlite3_errmsg(destination) : sqlite3_errstr(rc));
+    const int closed = sqlite3_close(destination);
+    if (rc == SQLITE_OK && closed != SQLITE_OK) {
+        rc = closed;
+        reason = QString::fromUtf8(sqlite3_errstr(closed));
+    }
+    if (rc == SQLITE_OK && std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(file).constData()) != 0) {
+        reason = QStringLiteral("无法写入文件[%1]：%2").arg(Native(file), QString::fromLocal8Bit(std::strerror(errno)));
+        rc = -1;
+    }
+    if (rc != SQLITE_OK)
+        QFile::remove(tempName);
+    return rc;
+}
+
+} // namespace
+
+int Backup::Copy(CDBLocal& live, const QString& file, int direction, QString* reason)
+{
+    QString why;
+    int rc = 0;
+    if (direction != FromLive && direction != IntoLive) {
+        why = QStringLiteral("未知的复制方向");
+        rc = -1;
+    } else if (!live.IsOpen() && live.Open() != 0) {
+        why = QStringLiteral("数据库打开失败！");
+        rc = 1;
+    } else {
+        rc = direction == FromLive ? CopyOut(live, file, why) : CopyIn(live, file, why);
+    }
+    if (reason)
+        *reason = rc == 0 ? QString() : why;
     return rc;
 }
 
@@ -43,16 +125,16 @@ bool EnsureFolder(const QString& folder, QString& message)
 {
     if (QFileInfo(folder).isDir())
         return true;
-    const QByteArray path = QDir::cleanPath(folder).toLocal8Bit();
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
     if (::mkdir(path.constData(), 0777) == 0)
         return true;
-    message = QString::asprintf("创建路径[%s]失败：%d", QDir::toNativeSeparators(folder).toUtf8().constData(), errno);
+    message = QString::asprintf("创建路径[%s]失败：%d", Native(folder).toUtf8().constData(), errno);
     return false;
 }
 
 QString YesterdayStamp() { return Clock::Now().addSecs(-86400).toString(QStringLiteral("yyyyMMdd")); }
 
-Backup::Outcome CopyOnce(CDBLocal& live, const QString& folder, const QString& name)
+Backup::Outcome CopyOnce(CDBLocal& live, const QString& folder, const QString& name, const QString& failure)
 {
     Backup::Outcome out;
     out.file = QDir(folder).filePath(name);
@@ -60,10 +142,16 @@ Backup::Outcome CopyOnce(CDBLocal& live, const QString& folder, const QString& n
         out.code = -1;
         return out;
     }
-    if (QFileInfo::exists(out.file))
+    // An empty file is no backup (earlier versions could leave one behind):
+    // it does not count as today's copy.
+    const QFileInfo existing(out.file);
+    if (existing.exists() && existing.size() > 0)
         return out;
-    out.code = Backup::Copy(live, out.file, Backup::FromLive);
+    QString reason;
+    out.code = Backup::Copy(live, out.file, Backup::FromLive, &reason);
     out.copied = out.code == 0;
+    if (!out.copied)
+        out.message = QStringLiteral("%1：%2\r\n%3").arg(failure, Native(out.file), reason);
     return out;
 }
 
@@ -71,12 +159,18 @@ Backup::Outcome CopyOnce(CDBLocal& live, const QString& folder, const QString& n
 
 Backup::Outcome Backup::Daily(const QString& databasePath, const QString& folder)
 {
+    return DailyWaiting(databasePath, folder, CDBLocal::kBusyTimeoutMs);
+}
+
+Backup::Outcome Backup::DailyWaiting(const QString& databasePath, const QString& folder, int busyTimeoutMs)
+{
     CDBLocal own;
     own.SetConnection(databasePath);
-    return CopyOnce(own, folder, YesterdayStamp() + QStringLiteral(".bak"));
+    own.SetBusyTimeout(busyTimeoutMs);
+    return CopyOnce(own, folder, YesterdayStamp() + QStringLiteral(".bak"), QStringLiteral("数据库自动备份失败"));
 }
 
 Backup::Outcome Backup::SafetyCopy(CDBLocal& live, const QString& folder, const QString& suffix)
 {
-    return CopyOnce(live, folder, YesterdayStamp() + suffix + QStringLiteral(".bak"));
+    return CopyOnce(live, folder, YesterdayStamp() + suffix + QStringLiteral(".bak"), QStringLiteral("数据库备份失败"));
 }

@@ -9,8 +9,13 @@ namespace Backup {
 
 enum Direction { IntoLive = 0, FromLive = 1 };
 
-// 0 on success, else the engine's code (1 when the live database cannot be opened).
-int Copy(CDBLocal& live, const QString& file, int direction);
+// 0 on success, else the engine's code (1 when the live database cannot be
+// opened, -1 for a failure found here); the reason goes to `reason` when given.
+// FromLive writes a file beside the target and renames it only when the copy is
+// complete, replacing an older file of that name; a failed copy leaves no file.
+// IntoLive opens the file read-only and copies nothing unless it is a database
+// of this program: on failure the live database is unchanged.
+int Copy(CDBLocal& live, const QString& file, int direction, QString* reason = nullptr);
 
 // bkPath, or the "backup" folder of the program folder when it is empty.
 QString Folder(const QString& bkPath, const QString& programFolder);
@@ -19,12 +24,15 @@ struct Outcome {
     int code = 0;      // of the copy; 0 also when the file existed already
     bool copied = false;
     QString file;
-    QString message;   // to show the operator; empty when there is nothing to say
+    QString message;   // to show the operator; set whenever the backup failed
 };
 
 // Once a day: <folder>/<yesterday yyyyMMdd>.bak; an existing file is left alone.
-// Runs in a worker, so it opens its own connection on databasePath.
+// Runs in a worker, so it opens its own connection on databasePath, which
+// waits the database object's usual time for a writer on another connection.
 Outcome Daily(const QString& databasePath, const QString& folder);
+// The same with a wait of busyTimeoutMs before a busy database fails the copy.
+Outcome DailyWaiting(const QString& databasePath, const QString& folder, int busyTimeoutMs);
 
 // Before a clearing command: <folder>/<yesterday yyyyMMdd><suffix>.bak.
 Outcome SafetyCopy(CDBLocal& live, const QString& folder, const QString& suffix);

@@ -2,14 +2,12 @@
 #include "Schema.h"
 
 #include "common/Password.h"
-#include "platform/Prompt.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
 const char* const kOpenFailed = "数据库打开失败！";
 
 QString EngineMessage(sqlite3* db)
@@ -84,9 +82,16 @@ int CDBLocal::Open()
         sqlite3_close(db);
         return rc;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
     m_db = db;
     return 0;
+}
+
+void CDBLocal::SetBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = ms;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
 }
 
 int CDBLocal::Close()
@@ -111,7 +116,7 @@ int CDBLocal::CreateFile()
         sqlite3_close(db);
         return -1;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
     m_db = db;
     return 0;
 }
@@ -235,21 +240,13 @@ int CDBLocal::UpgradeTo(int /*target*/)
 
 int CDBLocal::RunStatements(const char* const* statements, size_t count)
 {
-    DbOpenScope scope(*this);
-    if (!scope.Ok())
-        return scope.Status();
     DbTransaction tx(*this);
-    if (!tx.Ok()) {
-        Prompt::Error(m_lastError);
+    if (!tx.Ok())
         return tx.Status();
-    }
     for (size_t i = 0; i < count; ++i) {
         const int rc = Execute(QString::fromUtf8(statements[i]));
-        if (rc != 0) {
-            tx.Rollback();
-            Prompt::Error(m_lastError);
-            return rc;
-        }
+        if (rc != 0)
+            return rc;  // the guard rolls back and keeps the reason
     }
     return tx.Commit();
 }
@@ -268,35 +265,26 @@ int CDBLocal::CreateViews()
 
 int CDBLocal::InsertSeedData()
 {
-    DbOpenScope scope(*this);
-    if (!scope.Ok())
-        return scope.Status();
     DbTransaction tx(*this);
-    if (!tx.Ok()) {
-        Prompt::Error(m_lastError);
+    if (!tx.Ok())
         return tx.Status();
-    }
     for (const char* statement : Schema::SeedStatements()) {
         const int rc = Execute(QString::fromUtf8(statement));
-        if (rc != 0) {
-            tx.Rollback();
-            Prompt::Error(m_lastError);
+        if (rc != 0)
             return rc;
-        }
     }
     // The seed row carries the initial password as text; it never reaches the
     // file in that form: the same transaction replaces it by its hash.
     const QString hash = Password::Hash(m_initialPassword);
-    int rc = hash.isEmpty() ? -1 : Execute(QStringLiteral("UPDATE USERS SET PWD=? WHERE USR_ID=1"), {hash});
+    if (hash.isEmpty()) {
+        m_lastError = QStringLiteral("密码加密失败");
+        return -1;
+    }
+    int rc = Execute(QStringLiteral("UPDATE USERS SET PWD=? WHERE USR_ID=1"), {hash});
     if (rc == 0)
         rc = ResetPermissionList();
-    if (rc != 0) {
-        if (hash.isEmpty())
-            m_lastError = QStringLiteral("密码加密失败");
-        tx.Rollback();
-        Prompt::Error(m_lastError);
+    if (rc != 0)
         return rc;
-    }
     return tx.Commit();
 }
 
@@ -317,11 +305,56 @@ int CDBLocal::ResetPermissionList()
 
 int CDBLocal::CreateDatabase()
 {
-    // A failed step has been rolled back and shown; the next steps still run.
-    CreateTables();
-    CreateViews();
-    InsertSeedData();
+    // Views need the tables and the seed needs both: stop at the first failure.
+    int rc = CreateTables();
+    if (rc == 0)
+        rc = CreateViews();
+    if (rc == 0)
+        rc = InsertSeedData();
+    return rc;
+}
+
+int CDBLocal::CheckProgramTables(sqlite3* handle, QString& reason)
+{
+    if (!handle) {
+        reason = QString::fromUtf8(kOpenFailed);
+        return 1;
+    }
+    // Tables every version of the file has had. Reading sqlite_master is also
+    // what tells a file that is no database at all (SQLITE_NOTADB).
+    static const char* const kSql =
+        "select count(*) from sqlite_master where type='table' and "
+        "lower(name) in ('users','roles','pow','dbinfo','bookinfo','member')";
+    constexpr int kExpected = 6;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(handle, kSql, -1, &stmt, nullptr);
+    int found = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            found = sqlite3_column_int(stmt, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    if (rc != SQLITE_OK)
+        reason = QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (found != kExpected) {
+        reason = QStringLiteral("缺少本程序的数据表");
+        return -1;
+    }
+    reason.clear();
     return 0;
+}
+
+int CDBLocal::CheckProgramTables()
+{
+    DbOpenScope scope(*this);
+    if (!scope.Ok())
+        return scope.Status();
+    return CheckProgramTables(m_db, m_lastError);
 }
 
 DbOpenScope::DbOpenScope(CDBLocal& db) : m_db(db)
@@ -343,30 +376,112 @@ DbOpenScope::~DbOpenScope()
 
 DbTransaction::DbTransaction(CDBLocal& db) : m_db(db)
 {
+    if (db.m_txDepth > 0) {
+        if (db.m_txDoomed) {
+            // Work joined to a transaction that is already lost would be undone anyway.
+            m_status = -1;
+            db.SetLastError(db.m_txReason);
+            return;
+        }
+        m_level = ++db.m_txDepth;
+        m_active = true;
+        return;
+    }
+    if (!db.IsOpen()) {
+        m_status = db.Open();
+        if (m_status != 0) {
+            db.SetLastError(QString::fromUtf8(kOpenFailed));
+            return;
+        }
+        m_opened = true;
+    }
     m_status = db.Begin();
-    m_active = m_status == 0;
+    if (m_status != 0) {
+        if (m_opened) {
+            const QString error = db.LastError();
+            db.Close();
+            db.SetLastError(error);
+            m_opened = false;
+        }
+        return;
+    }
+    db.m_txDepth = m_level = 1;
+    db.m_txDoomed = false;
+    db.m_txReason.clear();
+    m_active = true;
 }
 
-DbTransaction::~DbTransaction() { Rollback(); }
+DbTransaction::~DbTransaction()
+{
+    if (m_active)
+        End(false, nullptr);
+    if (m_opened) {
+        const QString error = m_db.LastError();
+        m_db.Close();
+        m_db.SetLastError(error);
+    }
+}
 
 int DbTransaction::Commit()
 {
     if (!m_active)
-        return -1;
-    const int rc = m_db.Commit();
-    if (rc == 0)
-        m_active = false;
-    else
-        Rollback();
+        return m_status != 0 ? m_status : -1;
+    int rc = 0;
+    End(true, &rc);
     return rc;
 }
 
 void DbTransaction::Rollback()
 {
-    if (!m_active)
-        return;
+    if (m_active)
+        End(false, nullptr);
+}
+
+void DbTransaction::End(bool commit, int* rc)
+{
     m_active = false;
-    const QString error = m_db.LastError();
-    m_db.Rollback();
-    m_db.SetLastError(error);
+    CDBLocal& db = m_db;
+    int result = -1;
+    if (m_level > db.m_txDepth) {
+        // The transaction this guard joined has ended already.
+        if (commit)
+            db.SetLastError(QStringLiteral("事务已结束，未能提交"));
+    } else {
+        if (db.m_txDepth > m_level && !db.m_txDoomed) {
+            // A guard inside this one never ended: its work is not known to be whole.
+            db.m_txDoomed = true;
+            db.m_txReason = QStringLiteral("内层事务未结束");
+        }
+        if (m_level > 1 && !commit && !db.m_txDoomed) {
+            db.m_txDoomed = true;
+            db.m_txReason = db.LastError().isEmpty() ? QStringLiteral("事务中的一步未完成，已全部撤销")
+                                                     : db.LastError();
+        }
+        if (m_level > 1) {
+            db.m_txDepth = m_level - 1;
+            result = db.m_txDoomed ? -1 : 0;
+            if (db.m_txDoomed)
+                db.SetLastError(db.m_txReason);
+        } else {
+            const bool doomed = db.m_txDoomed;
+            const QString reason = doomed ? db.m_txReason : db.LastError();
+            db.m_txDepth = 0;
+            db.m_txDoomed = false;
+            db.m_txReason.clear();
+            if (commit && !doomed) {
+                result = db.Commit();
+                if (result != 0) {
+                    // A failed COMMIT may leave the transaction open: end it here.
+                    const QString error = db.LastError();
+                    db.Rollback();
+                    db.SetLastError(error);
+                }
+            } else {
+                db.Rollback();
+                db.SetLastError(reason);
+            }
+        }
+    }
+    if (rc)
+        *rc = result;
 }

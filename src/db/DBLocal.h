@@ -51,15 +51,35 @@ public:
     // The password the seeded operator gets (stored as a hash); from cfg.ini.
     void SetInitialPassword(const QString& password) { m_initialPassword = password; }
 
+    // Each in one transaction; the failing code, its reason in LastError().
     int CreateTables();
     int CreateViews();
     int InsertSeedData();
     int ResetPermissionList();
 
+    // Whether the connection holds a file of this program: 0; SQLITE_NOTADB
+    // (or another engine code) when it is no database at all; -1 when the
+    // program's tables are missing. The reason goes to LastError().
+    int CheckProgramTables();
+    // The same on any connection; the reason to `reason`.
+    static int CheckProgramTables(sqlite3* handle, QString& reason);
+
+    static constexpr int kBusyTimeoutMs = 10000;
+    // For this connection, now and at every later opening.
+    void SetBusyTimeout(int ms);
+
 private:
     friend class DbOpenScope;
+    friend class DbTransaction;
     int RunStatements(const char* const* statements, size_t count);
     QString m_initialPassword = QStringLiteral("480273");
+    int m_busyTimeoutMs = kBusyTimeoutMs;
+
+    // The transaction the guards share: how many guards are inside it, and
+    // whether an inner one gave up (then the whole of it is rolled back).
+    int m_txDepth = 0;
+    bool m_txDoomed = false;
+    QString m_txReason;
 };
 
 // Opens the connection for the length of one operation when it is not open yet.
@@ -79,7 +99,12 @@ private:
 };
 
 // Begin in the constructor, roll back in the destructor unless committed.
-// A rollback keeps the last error text so the caller can still show it.
+// The outermost guard opens the connection when needed and keeps it open
+// until it ends, so a worker's fresh object gets a real transaction. A guard
+// made while another is active on the same object joins it: its Commit only
+// leaves, and a guard that ends without Commit (or calls Rollback) dooms the
+// whole transaction: the outer Commit then rolls everything back and fails
+// with the inner reason. A rollback keeps the last error text.
 class DbTransaction {
 public:
     explicit DbTransaction(CDBLocal& db);
@@ -87,13 +112,19 @@ public:
     DbTransaction(const DbTransaction&) = delete;
     DbTransaction& operator=(const DbTransaction&) = delete;
 
-    int Status() const { return m_status; }  // result of Begin
+    int Status() const { return m_status; }  // result of opening and Begin
     bool Ok() const { return m_status == 0; }
+    // 0 when the work is (for an inner guard: may still be) committed; else
+    // the code, with the reason in the database object's last error text.
     int Commit();
     void Rollback();
 
 private:
+    void End(bool commit, int* rc);
+
     CDBLocal& m_db;
     int m_status = 0;
+    int m_level = 0;      // 1 for the outermost guard
     bool m_active = false;
+    bool m_opened = false;
 };

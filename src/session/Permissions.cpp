@@ -1,14 +1,10 @@
 #include "Permissions.h"
 
 #include "session/AppState.h"
-#include "platform/Prompt.h"
 
 bool HasPermission(quint32 bit) { return (App::Operator().permission & bit) != 0; }
 
-bool CheckPermission(quint32 bit)
+Prompt::Message PermissionRefused()
 {
-    if (HasPermission(bit))
-        return true;
-    Prompt::Warning(QStringLiteral("你没有权限进行此操作"), QStringLiteral("权限不足"));
-    return false;
+    return {Prompt::Icon::Warning, QStringLiteral("权限不足"), QStringLiteral("你没有权限进行此操作")};
 }

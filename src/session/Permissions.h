@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/Prompt.h"
+
 #include <QtGlobal>
 
 // Permission bits of a role's value, as the commands test them.
@@ -27,5 +29,5 @@ inline constexpr int SuperRoleId = 1;
 
 // Whether the logged-in operator's role holds the bit (read at login).
 bool HasPermission(quint32 bit);
-// The same test for a command: a refusal is shown ("你没有权限进行此操作").
-bool CheckPermission(quint32 bit);
+// What a refused command tells the operator.
+Prompt::Message PermissionRefused();

@@ -48,6 +48,8 @@ CQVTabCtrl::CQVTabCtrl(QWidget* parent) : QTabWidget(parent)
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("tabClose"));
     close->setText(QStringLiteral("×"));
+    close->setToolTip(QStringLiteral("关闭"));
+    close->setAccessibleName(QStringLiteral("关闭"));
     close->setAutoRaise(true);
     close->setFixedSize(18, 18);
     m_close = close;
@@ -60,6 +62,13 @@ CQVTabCtrl::CQVTabCtrl(QWidget* parent) : QTabWidget(parent)
     m_close->hide();
 }
 
+CQVTabCtrl::~CQVTabCtrl()
+{
+    // pages still here go with the base class, and their tabs must not call back into us
+    disconnect(this, &QTabWidget::currentChanged, this, nullptr);
+    disconnect(tabBar(), nullptr, this, nullptr);
+}
+
 QColor CQVTabCtrl::TabColour(int index)
 {
     static const QColor colours[] = {QColor(121, 210, 231), QColor(190, 218, 153), QColor(255, 170, 100)};
@@ -68,14 +77,28 @@ QColor CQVTabCtrl::TabColour(int index)
 
 void CQVTabCtrl::MoveCloseButton()
 {
-    // only the active tab carries the button
-    if (m_closeAt >= 0 && m_closeAt < count())
-        tabBar()->setTabButton(m_closeAt, QTabBar::RightSide, nullptr);
-    m_closeAt = currentIndex();
-    if (m_closeAt < 0) {
-        m_close->hide();
-        return;
+    // The tab bar deletes a tab's button along with the tab (later, from the
+    // event loop), so the button never goes to it directly: it sits in a
+    // holder, and is taken out of the old holder before anything else. A
+    // removal of the active tab always changes the current index, so this
+    // runs before the old holder can be deleted.
+    m_close->hide();
+    m_close->setParent(this);
+    if (m_holder) {
+        for (int i = 0; i < count(); ++i)
+            if (tabBar()->tabButton(i, QTabBar::RightSide) == m_holder)
+                tabBar()->setTabButton(i, QTabBar::RightSide, nullptr);
+        m_holder->deleteLater();
+        m_holder = nullptr;
     }
-    tabBar()->setTabButton(m_closeAt, QTabBar::RightSide, m_close);
+    const int current = currentIndex();
+    if (current < 0)
+        return;
+    auto* holder = new QWidget;
+    holder->setFixedSize(m_close->size());
+    m_close->setParent(holder);
+    m_close->move(0, 0);
     m_close->show();
+    m_holder = holder;
+    tabBar()->setTabButton(current, QTabBar::RightSide, holder);
 }

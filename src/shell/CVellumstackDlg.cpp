@@ -5,11 +5,13 @@
 #include "CXMLWnd.h"
 
 #include "admin/SysParmStore.h"
-#include "session/Permissions.h"
+#include "PermissionCheck.h"
 
 #include "session/AppState.h"
 #include "platform/Prompt.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -83,12 +85,23 @@ const QHash<QString, int>& ItemCommands()
     return commands;
 }
 
+// A plain top-level widget reads as a "filler" to assistive tools; this is
+// the program's window.
+QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("CVellumstackDlg") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 int CVellumstackDlg::CommandOfItem(const QString& name) { return ItemCommands().value(name, 0); }
 
 CVellumstackDlg::CVellumstackDlg(ModuleTable modules, QWidget* parent) : QWidget(parent), m_modules(std::move(modules))
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(&MainWindowAccessible), true);
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("CVellumstackDlg"));
     setWindowTitle(Prompt::ProgramTitle());
     setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));

@@ -2,10 +2,14 @@
 
 #include "session/AppState.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QToolButton>
@@ -39,6 +43,177 @@ QIcon SkinIcon(const QString& name, const QStyle* style)
     };
     const auto it = icons.find(name);
     return it == icons.end() ? QIcon() : style->standardIcon(*it);
+}
+
+// The navigation tree. Enter opens the current entry as a click does.
+class NavTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    using QTreeWidget::QTreeWidget;
+
+    void Activate(QTreeWidgetItem* item)
+    {
+        setCurrentItem(item);
+        emit entryActivated(item);
+    }
+
+signals:
+    void entryActivated(QTreeWidgetItem* item);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+            event->accept();
+            emit entryActivated(currentItem());
+            return;
+        }
+        QTreeWidget::keyPressEvent(event);
+    }
+};
+
+// Rows as the view lists them: every entry whose ancestors are all expanded.
+QList<QTreeWidgetItem*> VisibleRows(const QTreeWidget* tree)
+{
+    QList<QTreeWidgetItem*> rows;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) {
+        bool shown = !(*it)->isHidden();
+        for (QTreeWidgetItem* up = (*it)->parent(); shown && up; up = up->parent())
+            shown = up->isExpanded() && !up->isHidden();
+        if (shown)
+            rows.append(*it);
+    }
+    return rows;
+}
+
+// One navigation entry as assistive tools see it. Qt's own tree items only
+// offer "Toggle", which selects: here pressing an entry does what Enter does.
+class NavEntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    NavEntryAccessible(NavTree* tree, QTreeWidgetItem* item) : m_tree(tree), m_item(item) {}
+
+    bool isValid() const override { return !m_tree.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_tree ? m_tree->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_tree.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return m_tree && t == QAccessible::Name ? m_item->text(0) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!m_tree)
+            return {};
+        const QRect r = m_tree->visualItemRect(m_item);
+        return QRect(m_tree->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::TreeItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st;
+        if (!m_tree)
+            return st;
+        st.selectable = true;
+        st.focusable = true;
+        st.selected = m_item->isSelected();
+        st.focused = m_tree->hasFocus() && m_tree->currentItem() == m_item;
+        if (m_item->childCount() > 0) {
+            st.expandable = true;
+            st.expanded = m_item->isExpanded();
+            st.collapsed = !m_item->isExpanded();
+        }
+        const QRect view(m_tree->viewport()->mapToGlobal(QPoint(0, 0)), m_tree->viewport()->size());
+        st.invisible = !view.intersects(rect());
+        return st;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (m_tree && action == pressAction())
+            m_tree->Activate(m_item);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        return action == pressAction() ? QStringList{QStringLiteral("Return")} : QStringList();
+    }
+
+private:
+    QPointer<NavTree> m_tree;
+    QTreeWidgetItem* m_item;  // the tree's entries live as long as the tree
+};
+
+// The tree as assistive tools see it. The children are numbered as the view
+// numbers them in its focus and selection notices: the (hidden) header
+// first, then the visible rows.
+class NavTreeAccessible : public QAccessibleWidget {
+public:
+    explicit NavTreeAccessible(NavTree* tree) : QAccessibleWidget(tree, QAccessible::Tree) {}
+    ~NavTreeAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_ids))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return 1 + int(VisibleRows(Tree()).size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(Tree()->header());
+        const QList<QTreeWidgetItem*> rows = VisibleRows(Tree());
+        return index > 0 && index <= rows.size() ? Entry(rows.at(index - 1)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        if (child->object() == Tree()->header())
+            return 0;
+        const QList<QTreeWidgetItem*> rows = VisibleRows(Tree());
+        for (int i = 0; i < rows.size(); ++i)
+            if (m_ids.contains(rows.at(i)) && QAccessible::accessibleInterface(m_ids.value(rows.at(i))) == child)
+                return i + 1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint local = Tree()->viewport()->mapFromGlobal(QPoint(x, y));
+        QTreeWidgetItem* item = Tree()->itemAt(local);
+        return item ? Entry(item) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        QTreeWidgetItem* item = Tree()->currentItem();
+        return Tree()->hasFocus() && item ? Entry(item) : QAccessibleWidget::focusChild();
+    }
+
+private:
+    NavTree* Tree() const { return static_cast<NavTree*>(widget()); }
+    QAccessibleInterface* Entry(QTreeWidgetItem* item) const
+    {
+        if (const auto it = m_ids.constFind(item); it != m_ids.constEnd())
+            return QAccessible::accessibleInterface(*it);
+        auto* entry = new NavEntryAccessible(Tree(), item);
+        m_ids.insert(item, QAccessible::registerAccessibleInterface(entry));
+        return entry;
+    }
+    mutable QHash<QTreeWidgetItem*, QAccessible::Id> m_ids;
+};
+
+QAccessibleInterface* NavTreeFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("NavTree") && object && object->isWidgetType())
+        return new NavTreeAccessible(static_cast<NavTree*>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -76,8 +251,12 @@ bool CXMLWnd::Load(const QString& skinFile)
 
 void CXMLWnd::BuildTree(QXmlStreamReader& xml)
 {
-    m_tree = new QTreeWidget(this);
+    static const bool factoryInstalled = (QAccessible::installFactory(&NavTreeFactory), true);
+    Q_UNUSED(factoryInstalled);
+    auto* tree = new NavTree(this);
+    m_tree = tree;
     m_tree->setObjectName(QStringLiteral("navTree"));
+    m_tree->setAccessibleName(QStringLiteral("导航"));
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
     m_tree->setExpandsOnDoubleClick(false);
@@ -103,6 +282,7 @@ void CXMLWnd::BuildTree(QXmlStreamReader& xml)
     }
     m_tree->expandAll();
     connect(m_tree, &QTreeWidget::itemClicked, this, &CXMLWnd::OnTreeClick);
+    connect(tree, &NavTree::entryActivated, this, &CXMLWnd::OnTreeClick);
 }
 
 void CXMLWnd::BuildToolbar(QXmlStreamReader& xml)
@@ -182,6 +362,7 @@ void CXMLWnd::SetItemText(const QString& name, const QString& markup)
     } else if (auto* caption = item->findChild<QLabel*>(QStringLiteral("caption"))) {
         caption->setText(MarkupToHtml(markup));
         item->setToolTip(m_plain.value(name));
+        item->setAccessibleName(m_plain.value(name));  // the caption is a label inside, not the button's own text
         item->setMinimumWidth(qMax(72, caption->sizeHint().width() + 8));
     }
 }
@@ -228,3 +409,5 @@ QString CXMLWnd::MarkupToPlain(const QString& markup)
     plain.remove(tag);
     return plain;
 }
+
+#include "CXMLWnd.moc"

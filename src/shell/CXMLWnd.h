@@ -26,7 +26,8 @@ public:
     static QString MarkupToPlain(const QString& markup);
 
 signals:
-    // "click" for buttons, "itemclick" for leaves of the tree
+    // "click" for buttons, "itemclick" for leaves of the tree (clicked, or
+    // activated with Enter or by an assistive tool)
     void itemEvent(const QString& name, const QString& event);
 
 private:

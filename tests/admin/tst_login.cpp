@@ -68,7 +68,7 @@ private:
         OperatorRecord op;
         op.name = name;
         op.roleId = 1;
-        QCOMPARE(OperatorStore(m_folder->Db()).AddOperator(op, password), 0);
+        QVERIFY(OperatorStore(m_folder->Db()).AddOperator(op, password).Ok());
     }
 
     std::unique_ptr<Prompt::RecordingPrompt> m_prompt;
@@ -136,12 +136,14 @@ void TestLogin::threeFailuresLockTheName()
     QCOMPARE(App::Cfg().Text(Cfg::LoginSection, QStringLiteral("admin"), QString(), Cfg::LoginReadLength),
              QStringLiteral("2026-05-20 10:10:00"));
 
-    // further failures in the same opening count on, without a new lock
+    // a further failure in the same opening, once the lock has run out,
+    // locks the name again: never a negative count of chances
     Clock::Advance(3600);
     QVERIFY(!login.Ok());
-    QCOMPARE(m_prompt->LastText(), QStringLiteral("密码输入错误,你还有-1次机会，超过限定次数，你的账号将被锁定"));
+    QCOMPARE(m_prompt->LastText(),
+             QStringLiteral("你的密码输入错误已经超过3次，你的账号已经被锁定，请找管理员解锁,或者10分钟后再登录"));
     QCOMPARE(App::Cfg().Text(Cfg::LoginSection, QStringLiteral("admin"), QString(), Cfg::LoginReadLength),
-             QStringLiteral("2026-05-20 10:10:00"));
+             QStringLiteral("2026-05-20 11:10:00"));
     QCOMPARE(App::Operator().id, 0);
 }
 

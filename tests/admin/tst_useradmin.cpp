@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 
 // on the box itself, where the operator clicks
 static void ClickBox(QCheckBox* box)
@@ -29,6 +30,8 @@ private slots:
     void cleanup();
     void refusedWithoutTheBit_data();
     void refusedWithoutTheBit();
+    void shortcutsTestTheSameBits();
+    void clickShowsTheOperatorsBits();
     void superAccountCannotBeDeleted();
     void deleteAnOperatorAfterConfirmation();
     void newOperatorLogsInWithTheInitialPassword();
@@ -46,7 +49,7 @@ private:
     {
         RoleRecord role{0, name, value};
         RoleRecord existing;
-        if (OperatorStore(m_folder->Db()).AddRole(role, existing) != 0)
+        if (!OperatorStore(m_folder->Db()).AddRole(role, existing).Ok())
             return -1;
         return role.id;
     }
@@ -126,6 +129,69 @@ void TestUserAdmin::refusedWithoutTheBit()
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(Count("USERS"), QStringLiteral("2"));
     QCOMPARE(Count("ROLES"), QStringLiteral("2"));
+}
+
+// The "+" beside the role list adds a role, and a double click on a role
+// edits it: each tests the bit of the button it stands for.
+void TestUserAdmin::shortcutsTestTheSameBits()
+{
+    const int role = AddRole(QStringLiteral("借书"), 16);
+    const int clerk = AddOperator(QStringLiteral("clerk"), role);
+    LogInAs(clerk, 16);
+    {
+        OperatorRecord op;
+        QVERIFY(OperatorStore(m_folder->Db()).ReadOperatorByName(QStringLiteral("clerk"), op).Ok());
+        CDlgUserEdit editor(&op);
+        QTimer closer;
+        closer.setSingleShot(true);
+        connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start(100);
+        Click(&editor, "btnAddRole");
+        QCOMPARE(m_prompt->LastText(), QStringLiteral("你没有权限进行此操作"));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+    m_prompt->Clear();
+    CDlgUserRoleManage dlg;
+    auto* roles = dlg.findChild<QListWidget*>(QStringLiteral("roles"));
+    SelectRole(dlg, QStringLiteral("借书"));
+    // an editor that opens anyway is closed again, so the check below fails at once
+    bool editorOpened = false;
+    QTimer closer;
+    closer.setSingleShot(true);
+    connect(&closer, &QTimer::timeout, [&editorOpened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            editorOpened = true;
+            modal->close();
+        }
+    });
+    closer.start(100);
+    emit roles->itemDoubleClicked(roles->currentItem());
+    QVERIFY(!editorOpened);
+    QCOMPARE(m_prompt->boxes.size(), 1);
+    QCOMPARE(m_prompt->LastTitle(), QStringLiteral("权限不足"));
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(m_folder->Scalar(QStringLiteral("select P_VALUE from ROLES where ROLE_ID=?"), {role}), QStringLiteral("16"));
+}
+
+// A mouse click on an operator shows his role's bits, as the arrow keys do.
+void TestUserAdmin::clickShowsTheOperatorsBits()
+{
+    AddOperator(QStringLiteral("li"), AddRole(QStringLiteral("借还"), 16 | 32));
+    CDlgUserRoleManage dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* users = dlg.findChild<QListWidget*>(QStringLiteral("users"));
+    auto* bits = dlg.findChild<PermissionBoxes*>(QStringLiteral("userPermissions"));
+    for (const QString& name : {QStringLiteral("li"), QStringLiteral("admin")}) {
+        QListWidgetItem* item = users->findItems(name, Qt::MatchExactly).value(0);
+        QVERIFY(item);
+        QTest::mouseClick(users->viewport(), Qt::LeftButton, {}, users->visualItemRect(item).center());
+        QCOMPARE(users->currentItem(), item);
+        QCOMPARE(bits->Value(), name == u"li" ? quint32(16 | 32) : quint32(2097151));
+    }
 }
 
 void TestUserAdmin::superAccountCannotBeDeleted()

@@ -13,12 +13,17 @@
 #include <QProcess>
 #include <QTest>
 #include <QtConcurrent>
+#include <unistd.h>
 
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
     void programFolderChoice();
     void newFolderGetsDatabaseAtCurrentVersion();
+    void foreignFileIsRefusedUntouched_data();
+    void foreignFileIsRefusedUntouched();
+    void failedCreationLeavesNoFile();
+    void readOnlyFolderFailsWithoutFile();
     void oneTimeCleanup_data();
     void oneTimeCleanup();
     void mainWindowShowsDefaultTitleWithoutCfg();
@@ -52,13 +57,23 @@ void TestStartup::programFolderChoice()
     QVERIFY(QFileInfo(chosen).isDir());
     // without the option a writable executable folder is a portable installation
     QCOMPARE(Startup::ResolveProgramFolder(QString(), dir.path()), dir.path() + u'/');
+
+    // a folder that cannot be made is named (a file stands where its parent should be)
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = dir.filePath(QStringLiteral("file/data"));
+    QString failed;
+    QCOMPARE(Startup::ResolveProgramFolder(impossible, dir.path(), &failed), QString());
+    QCOMPARE(failed, QDir::toNativeSeparators(impossible));
 }
 
 void TestStartup::newFolderGetsDatabaseAtCurrentVersion()
 {
     TestDataFolder folder(false);
     QVERIFY(!QFile::exists(App::DatabasePath()));
-    QCOMPARE(Startup::PrepareDatabase(folder.Db(), App::DatabasePath(), App::Cfg()), 0);
+    const DbStatus prepared = Startup::PrepareDatabase(folder.Db(), App::DatabasePath(), App::Cfg());
+    QVERIFY2(prepared.Ok(), qPrintable(prepared.reason));
     QVERIFY(folder.Db().IsOpen());
     int version = 0;
     QCOMPARE(folder.Db().GetVersion(version), 0);
@@ -69,9 +84,72 @@ void TestStartup::newFolderGetsDatabaseAtCurrentVersion()
     QCOMPARE(folder.Db().Execute(QStringLiteral("insert into sysParm(sysParmValue) values('mine')")), 0);
     folder.Db().Close();
     CDBLocal again;
-    QCOMPARE(Startup::PrepareDatabase(again, App::DatabasePath(), App::Cfg()), 0);
+    QVERIFY(Startup::PrepareDatabase(again, App::DatabasePath(), App::Cfg()).Ok());
     const auto r = again.Query(QStringLiteral("select sysParmValue from sysParm"));
     QVERIFY(r && r->Rows() == 1);
+}
+
+void TestStartup::foreignFileIsRefusedUntouched_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text file") << "text";
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("another program's database") << "foreign";
+}
+
+void TestStartup::foreignFileIsRefusedUntouched()
+{
+    QFETCH(QString, kind);
+    TestDataFolder folder(false);
+    const QString path = App::DatabasePath();
+    if (kind == QStringLiteral("foreign")) {
+        CDBLocal other;
+        other.SetConnection(path);
+        QCOMPARE(other.CreateFile(), 0);
+        QCOMPARE(other.Execute(QStringLiteral("create table notes(x); insert into notes values('mine')")), 0);
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == QStringLiteral("text"))
+            f.write("my shopping list\nbread\nmilk\n");
+    }
+    const auto bytes = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    };
+    const QByteArray before = bytes();
+
+    const DbStatus status = Startup::PrepareDatabase(folder.Db(), path, App::Cfg());
+    QVERIFY(!status.Ok());
+    QVERIFY(status.reason.contains(QStringLiteral("SYS.mdb")));
+    QVERIFY(!folder.Db().IsOpen());
+    QCOMPARE(bytes(), before);
+}
+
+void TestStartup::failedCreationLeavesNoFile()
+{
+    TestDataFolder folder(false);
+    // the engine cannot write its journal where a folder takes the name:
+    // the file is created, filling it fails
+    QVERIFY(QDir(folder.Folder()).mkdir(QStringLiteral("SYS.mdb-journal")));
+    const DbStatus status = Startup::PrepareDatabase(folder.Db(), App::DatabasePath(), App::Cfg());
+    QVERIFY(!status.Ok());
+    QVERIFY(!status.reason.isEmpty());
+    QVERIFY(!folder.Db().IsOpen());
+    QVERIFY(!QFile::exists(App::DatabasePath()));
+}
+
+void TestStartup::readOnlyFolderFailsWithoutFile()
+{
+    if (::geteuid() == 0)
+        QSKIP("root ignores folder permissions");
+    TestDataFolder folder(false);
+    QFile::setPermissions(folder.Folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const DbStatus status = Startup::PrepareDatabase(folder.Db(), App::DatabasePath(), App::Cfg());
+    QFile::setPermissions(folder.Folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(!status.Ok());
+    QVERIFY(status.reason.contains(QStringLiteral("SYS.mdb")));
+    QVERIFY(!QFile::exists(App::DatabasePath()));
 }
 
 void TestStartup::oneTimeCleanup_data()
@@ -207,9 +285,10 @@ void TestStartup::programRunsOncePerDataFolder()
     first.setProcessEnvironment(env);
     first.start(binary, {QStringLiteral("--data-dir"), dir.path()});
     QVERIFY(first.waitForStarted());
-    // up and running once the one-time clean-up has written cfg.ini
+    // it holds the lock once the one-time clean-up has written cfg.ini; its
+    // window is up once it answers a copy's call
     QVERIFY(WaitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("cfg.ini"))); }));
-    QTest::qWait(300);
+    QVERIFY(WaitFor([&] { return SingleInstance(dir.path()).Acquire() == SingleInstance::Result::Activated; }));
 
     QProcess second;
     second.setProcessEnvironment(env);

@@ -13,7 +13,9 @@ private slots:
     void init() { Clock::SetNow(QDateTime(QDate(2026, 3, 1), QTime(8, 0))); }
     void cleanup() { Clock::Reset(); }
     void copyOutAndBackIn();
-    void restoringANonDatabaseFileChangesNothing();
+    void restoreRefusesWhatIsNotOurDatabase_data();
+    void restoreRefusesWhatIsNotOurDatabase();
+    void failedBackupLeavesNoFileAndSaysSo();
     void safetyCopyOncePerSuffixAndDay();
     void missingFolderIsCreatedOneLevelOnly();
     void dailyCopyUsesItsOwnConnection();
@@ -31,20 +33,116 @@ void TestBackup::copyOutAndBackIn()
     // the live connection stays usable and sees the restored content
     QCOMPARE(folder.Scalar(QStringLiteral("select sysParmValue from sysParm")), QStringLiteral("before"));
     QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from bookCls")), QStringLiteral("275"));
+
+    // a second backup under the same name (the manual one, twice a day) replaces the first
+    QCOMPARE(db.Execute(QStringLiteral("update sysParm set sysParmValue='later'")), 0);
+    QCOMPARE(Backup::Copy(db, file, Backup::FromLive), 0);
+    CDBLocal copy;
+    copy.SetConnection(file);
+    const auto rows = copy.Query(QStringLiteral("select sysParmValue from sysParm"));
+    QVERIFY(rows && rows->Rows() == 1);
+    QCOMPARE(rows->Cell(1, 0), QStringLiteral("later"));
+    QCOMPARE(QDir(folder.Folder()).entryList({QStringLiteral("copy.bak*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("copy.bak")});
 }
 
-void TestBackup::restoringANonDatabaseFileChangesNothing()
+void TestBackup::restoreRefusesWhatIsNotOurDatabase_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("text file") << "text";
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("another program's database") << "foreign";
+}
+
+void TestBackup::restoreRefusesWhatIsNotOurDatabase()
+{
+    QFETCH(QString, kind);
     TestDataFolder folder;
     CDBLocal& db = folder.Db();
     QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('live')")), 0);
-    const QString file = folder.File(QStringLiteral("notes.txt"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(8192, 'x'));
-    f.close();
-    QVERIFY(Backup::Copy(db, file, Backup::IntoLive) != 0);
+    const QString objects = folder.Scalar(QStringLiteral("select count(*) from sqlite_master"));
+    const QString file = folder.File(QStringLiteral("chosen.bak"));
+    if (kind == QStringLiteral("foreign")) {
+        CDBLocal other;
+        other.SetConnection(file);
+        QCOMPARE(other.CreateFile(), 0);
+        QCOMPARE(other.Execute(QStringLiteral("create table notes(x); insert into notes values(1)")), 0);
+    } else if (kind != QStringLiteral("missing")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == QStringLiteral("text"))
+            f.write(QByteArray(8192, 'x'));
+    }
+    const QByteArray before = QFile::exists(file) ? [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }() : QByteArray();
+
+    QString reason;
+    QVERIFY(Backup::Copy(db, file, Backup::IntoLive, &reason) != 0);
+    QVERIFY(!reason.isEmpty());
+    QVERIFY(reason.contains(QStringLiteral("chosen.bak")));
+    // the live database is as it was, and so is the chosen file
+    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sqlite_master")), objects);
     QCOMPARE(folder.Scalar(QStringLiteral("select sysParmValue from sysParm")), QStringLiteral("live"));
+    if (kind == QStringLiteral("missing")) {
+        QVERIFY(!QFile::exists(file));
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+}
+
+void TestBackup::failedBackupLeavesNoFileAndSaysSo()
+{
+    TestDataFolder folder;
+    const QString dir = folder.File(QStringLiteral("bk"));
+    const auto filesIn = [](const QString& d) { return QDir(d).entryList(QDir::Files | QDir::Hidden); };
+
+    // another connection writes: the daily copy cannot read the database
+    CDBLocal writer;
+    writer.SetConnection(App::DatabasePath());
+    QCOMPARE(writer.Open(), 0);
+    QCOMPARE(writer.Execute(QStringLiteral("BEGIN EXCLUSIVE")), 0);
+    const Backup::Outcome busy = Backup::DailyWaiting(App::DatabasePath(), dir, 0);
+    QVERIFY(busy.code != 0);
+    QVERIFY(!busy.copied);
+    QVERIFY(busy.message.startsWith(QStringLiteral("数据库自动备份失败")));
+    QVERIFY(busy.message.contains(QStringLiteral("20260228.bak")));
+    QCOMPARE(filesIn(dir), QStringList());
+    QCOMPARE(writer.Execute(QStringLiteral("COMMIT")), 0);
+    writer.Close();
+
+    // so the next login of the day makes the real one
+    const Backup::Outcome later = Backup::Daily(App::DatabasePath(), dir);
+    QVERIFY(later.copied);
+    QVERIFY(later.message.isEmpty());
+    QCOMPARE(filesIn(dir), QStringList{QStringLiteral("20260228.bak")});
+    QVERIFY(QFileInfo(later.file).size() > 0);
+
+    // an empty file left by an earlier version is no backup: it is replaced
+    QVERIFY(QFile::remove(later.file));
+    QFile empty(later.file);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QVERIFY(Backup::Daily(App::DatabasePath(), dir).copied);
+    QVERIFY(QFileInfo(later.file).size() > 0);
+
+    // a safety copy taken inside an open write on the same connection fails the same way
+    CDBLocal& db = folder.Db();
+    QCOMPARE(db.Begin(), 0);
+    QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('pending')")), 0);
+    const Backup::Outcome safety = Backup::SafetyCopy(db, dir, QString::fromLatin1(Backup::kClearMemSuffix));
+    QCOMPARE(db.Rollback(), 0);
+    QVERIFY(!safety.copied);
+    QVERIFY(safety.message.startsWith(QStringLiteral("数据库备份失败")));
+    QCOMPARE(filesIn(dir), QStringList{QStringLiteral("20260228.bak")});
+
+    // the final name cannot be written (a folder holds it): no temporary file stays behind
+    QVERIFY(QDir(dir).mkdir(QStringLiteral("taken.bak")));
+    QString reason;
+    QVERIFY(Backup::Copy(db, QDir(dir).filePath(QStringLiteral("taken.bak")), Backup::FromLive, &reason) != 0);
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(filesIn(dir), QStringList{QStringLiteral("20260228.bak")});
 }
 
 void TestBackup::safetyCopyOncePerSuffixAndDay()

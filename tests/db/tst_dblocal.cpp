@@ -18,7 +18,13 @@ private slots:
     void cellsFollowTheNumericRule();
     void failedQueryGivesNoResult();
     void transactionGuardRollsBackUnlessCommitted();
+    void guardHoldsAnUnopenedConnection_data();
+    void guardHoldsAnUnopenedConnection();
+    void innerFailureRollsBackTheOuter_data();
+    void innerFailureRollsBackTheOuter();
+    void outerRollbackUndoesACommittedInner();
     void injectedFailureRollsBackTheWholeWrite();
+    void failedCommitIsReportedAndRolledBack();
     void workerConnectionWaitsForTheWriter();
 };
 
@@ -190,27 +196,158 @@ void TestDbLocal::transactionGuardRollsBackUnlessCommitted()
     QCOMPARE(db.Commit(), 0);
 }
 
-void TestDbLocal::injectedFailureRollsBackTheWholeWrite()
+void TestDbLocal::guardHoldsAnUnopenedConnection_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::newRow("rolled back") << false;
+    QTest::newRow("committed") << true;
+}
+
+void TestDbLocal::guardHoldsAnUnopenedConnection()
+{
+    QFETCH(bool, commit);
+    TestDataFolder folder;
+    CDBLocal worker;  // as a worker thread makes it: path only, not open
+    worker.SetConnection(App::DatabasePath());
+    {
+        DbTransaction tx(worker);
+        QVERIFY(tx.Ok());
+        QVERIFY(worker.IsOpen());
+        for (const char* v : {"a", "b"}) {
+            QCOMPARE(worker.Execute(QStringLiteral("insert into sysParm(sysParmValue) values(?)"),
+                                    {QString::fromLatin1(v)}), 0);
+            QVERIFY(worker.IsOpen());
+        }
+        if (commit)
+            QCOMPARE(tx.Commit(), 0);
+    }
+    QVERIFY(!worker.IsOpen());  // closed again by the guard that opened it
+    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")),
+             commit ? QStringLiteral("2") : QStringLiteral("0"));
+
+    // a guard that cannot open reports it
+    CDBLocal missing;
+    missing.SetConnection(folder.File(QStringLiteral("none.mdb")));
+    DbTransaction failed(missing);
+    QVERIFY(!failed.Ok());
+    QCOMPARE(failed.Status(), 1);
+    QVERIFY(failed.Commit() != 0);
+}
+
+void TestDbLocal::innerFailureRollsBackTheOuter_data()
+{
+    QTest::addColumn<bool>("explicitRollback");  // else the inner guard just ends
+    QTest::newRow("inner ends without commit") << false;
+    QTest::newRow("inner rolls back") << true;
+}
+
+void TestDbLocal::innerFailureRollsBackTheOuter()
+{
+    QFETCH(bool, explicitRollback);
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    const QString insert = QStringLiteral("insert into sysParm(sysParmValue) values(?)");
+    {
+        DbTransaction outer(db);
+        QVERIFY(outer.Ok());
+        QCOMPARE(db.Execute(insert, {QStringLiteral("outer")}), 0);
+        {
+            DbTransaction inner(db);
+            QVERIFY(inner.Ok());
+            QCOMPARE(db.Execute(insert, {QStringLiteral("inner ok")}), 0);
+            QCOMPARE(inner.Commit(), 0);
+        }
+        {
+            DbTransaction inner(db);
+            QVERIFY(inner.Ok());
+            QCOMPARE(db.Execute(insert, {QStringLiteral("inner bad")}), 0);
+            QVERIFY(db.Execute(QStringLiteral("insert into nosuch values(1)")) != 0);
+            if (explicitRollback)
+                inner.Rollback();
+        }
+        // a careless caller goes on: later work joins a lost transaction and is refused
+        DbTransaction late(db);
+        QVERIFY(!late.Ok());
+        QCOMPARE(db.Execute(insert, {QStringLiteral("after")}), 0);
+        QVERIFY(outer.Commit() != 0);
+        QVERIFY(db.LastError().contains(QStringLiteral("nosuch")));
+    }
+    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")), QStringLiteral("0"));
+    // nothing is left open behind the guards
+    DbTransaction next(db);
+    QVERIFY(next.Ok());
+    QCOMPARE(next.Commit(), 0);
+}
+
+void TestDbLocal::outerRollbackUndoesACommittedInner()
 {
     TestDataFolder folder;
     CDBLocal& db = folder.Db();
-    QCOMPARE(db.Execute(QStringLiteral(
-                 "CREATE TEMP TRIGGER fail_second AFTER INSERT ON sysParm WHEN NEW.sysParmValue='two' "
-                 "BEGIN SELECT RAISE(ABORT,'injected'); END")), 0);
-    int rc = 0;
     {
-        DbTransaction tx(db);
-        for (const char* v : {"one", "two", "three"}) {
-            rc = db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values(?)"), {QString::fromLatin1(v)});
-            if (rc != 0)
-                break;
+        DbTransaction outer(db);
+        {
+            DbTransaction inner(db);
+            QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('inner')")), 0);
+            QCOMPARE(inner.Commit(), 0);
         }
-        if (rc == 0)
-            tx.Commit();
+        QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")), QStringLiteral("1"));
     }
-    QVERIFY(rc != 0);
+    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")), QStringLiteral("0"));
+}
+
+void TestDbLocal::injectedFailureRollsBackTheWholeWrite()
+{
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();  // open: the temp trigger lives on this connection
+    QCOMPARE(db.Execute(QStringLiteral(
+                 "CREATE TEMP TRIGGER fail_third AFTER INSERT ON sysParm WHEN NEW.sysParmValue='three' "
+                 "BEGIN SELECT RAISE(ABORT,'injected'); END")), 0);
+    // each write is an operation with its own guard, composed in one outer transaction
+    const auto write = [&db](const char* value) {
+        DbTransaction tx(db);
+        if (!tx.Ok())
+            return tx.Status();
+        const int rc = db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values(?)"),
+                                  {QString::fromLatin1(value)});
+        return rc != 0 ? rc : tx.Commit();
+    };
+    int failedAt = 0;
+    {
+        DbTransaction outer(db);
+        int n = 0;
+        for (const char* v : {"one", "two", "three", "four"}) {
+            ++n;
+            if (write(v) != 0) {
+                failedAt = n;
+                break;
+            }
+        }
+        if (failedAt == 0)
+            outer.Commit();
+    }
+    QCOMPARE(failedAt, 3);
     QCOMPARE(db.LastError(), QStringLiteral("injected"));
     QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")), QStringLiteral("0"));
+}
+
+void TestDbLocal::failedCommitIsReportedAndRolledBack()
+{
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    // a deferred foreign key is checked only at COMMIT, which then fails
+    QCOMPARE(db.Execute(QStringLiteral("PRAGMA foreign_keys=ON;"
+                                       "CREATE TEMP TABLE parent(id INTEGER PRIMARY KEY);"
+                                       "CREATE TEMP TABLE child(pid REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);")), 0);
+    {
+        DbTransaction tx(db);
+        QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('x')")), 0);
+        QCOMPARE(db.Execute(QStringLiteral("insert into child values(99)")), 0);
+        QVERIFY(tx.Commit() != 0);
+        QVERIFY(db.LastError().contains(QStringLiteral("FOREIGN KEY")));
+    }
+    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")), QStringLiteral("0"));
+    DbTransaction next(db);
+    QVERIFY(next.Ok());
 }
 
 void TestDbLocal::workerConnectionWaitsForTheWriter()

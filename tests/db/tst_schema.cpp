@@ -14,7 +14,8 @@ private slots:
     void seedTreesAreWired();
     void permissionListIsFinal();
     void uniqueConstraintsHold();
-    void failedStepIsRolledBackShownAndTheNextStepsRun();
+    void failedStepStopsCreationAndShowsNothing();
+    void failedSeedLeavesNoSeedRow();
 };
 
 void TestSchema::newFileHasTheSeedCounts_data()
@@ -136,7 +137,7 @@ void TestSchema::uniqueConstraintsHold()
     QVERIFY(db.LastError().contains(QStringLiteral("UNIQUE")));
 }
 
-void TestSchema::failedStepIsRolledBackShownAndTheNextStepsRun()
+void TestSchema::failedStepStopsCreationAndShowsNothing()
 {
     Prompt::RecordingPrompt prompt;
     TestDataFolder folder(false);
@@ -144,17 +145,31 @@ void TestSchema::failedStepIsRolledBackShownAndTheNextStepsRun()
     QCOMPARE(db.CreateFile(), 0);
     // an existing table makes the last table statement fail
     QCOMPARE(db.Execute(QStringLiteral("create table sysParm(x)")), 0);
-    QCOMPARE(db.CreateDatabase(), 0);
-    QVERIFY(prompt.boxes.size() >= 1);
-    QVERIFY(prompt.boxes.first().text.contains(QStringLiteral("sysParm")));
-    QCOMPARE(prompt.boxes.first().title, QStringLiteral("提示"));
-    // the table step was rolled back as a whole
-    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sqlite_master where name='bookInfo'")), QStringLiteral("0"));
-    // the seed step still ran, and failed on its own (no tables): shown too
-    bool seedShown = false;
-    for (const auto& box : prompt.boxes)
-        seedShown = seedShown || box.text.contains(QStringLiteral("variants"));
-    QVERIFY(seedShown);
+    QVERIFY(db.CreateDatabase() != 0);
+    QVERIFY(db.LastError().contains(QStringLiteral("sysParm")));
+    QVERIFY(prompt.boxes.isEmpty());  // the caller decides what to show
+    // the table step was rolled back as a whole, and nothing ran after it
+    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sqlite_master where name<>'sysParm'")),
+             QStringLiteral("0"));
+}
+
+void TestSchema::failedSeedLeavesNoSeedRow()
+{
+    Prompt::RecordingPrompt prompt;
+    TestDataFolder folder(false);
+    CDBLocal& db = folder.Db();
+    QCOMPARE(db.CreateFile(), 0);
+    QCOMPARE(db.CreateTables(), 0);
+    QCOMPARE(db.CreateViews(), 0);
+    // the permission list comes last in the seed transaction: fail its fifth row
+    QCOMPARE(db.Execute(QStringLiteral("CREATE TEMP TRIGGER fail_pow BEFORE INSERT ON pow WHEN NEW.POW_ID=5 "
+                                       "BEGIN SELECT RAISE(ABORT,'injected'); END")), 0);
+    QVERIFY(db.InsertSeedData() != 0);
+    QCOMPARE(db.LastError(), QStringLiteral("injected"));
+    QVERIFY(prompt.boxes.isEmpty());
+    QCOMPARE(folder.Scalar(QStringLiteral("select (select count(*) from bookCls) + (select count(*) from USERS)"
+                                          " + (select count(*) from ROLES) + (select count(*) from pow)")),
+             QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

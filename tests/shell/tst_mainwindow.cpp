@@ -11,13 +11,18 @@
 #include "shell/CVellumstackDlg.h"
 #include "shell/CXMLWnd.h"
 #include "admin/OperatorStore.h"
+#include "platform/QtTranslations.h"
 #include "widgets/CFilterBarGridCtrl.h"
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -39,6 +44,7 @@ public:
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void panesComeFromTheSkinFiles();
@@ -46,6 +52,7 @@ private slots:
     void oneTabPerModule();
     void returnAndRenewShareOnePage();
     void closedTabMakesAFreshPage();
+    void reopeningAClosedPage();
     void missingBitRefusesTheModule();
     void commandsWithoutActionDoNothing_data();
     void commandsWithoutActionDoNothing();
@@ -57,6 +64,12 @@ private slots:
     void reloginChangesTheOperatorShown();
     void toolBarOpensTheAdministrationDialogs();
     void classroomPageShowsAnEmptyList();
+    void mainWindowIsAWindowToAssistiveTools();
+    void everyControlHasAName();
+    void activatingANavigationEntry_data();
+    void activatingANavigationEntry();
+    void qtOwnTextsAreChinese();
+    void modalWatchGivesUpLoudly();
 
 private:
     void ClickNode(CVellumstackDlg& w, const char* name)
@@ -67,6 +80,12 @@ private:
         tree->scrollToItem(node);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
         QCoreApplication::processEvents();  // the command is posted
+    }
+    // Closing a tab deletes widgets later, from the event loop, as the program does.
+    void CloseActiveTab(CVellumstackDlg& w)
+    {
+        QTest::mouseClick(w.Tabs()->CloseButton(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QStringList TabTitles(CVellumstackDlg& w)
     {
@@ -87,6 +106,11 @@ static CVellumstackDlg::ModuleTable Modules()
     for (int command : {800, 801, 802, 810})
         table.pages.insert(command, [](CVellumstackDlg* w) { return new ProbePage(w); });
     return table;
+}
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
 }
 
 void TestMainWindow::init()
@@ -191,7 +215,7 @@ void TestMainWindow::closedTabMakesAFreshPage()
     ClickNode(w, "bkBorrow");
     QPointer<CModulePage> first = w.Page(801);
     QCOMPARE(w.Tabs()->currentWidget(), first.data());
-    QTest::mouseClick(w.Tabs()->CloseButton(), Qt::LeftButton);
+    CloseActiveTab(w);
     QVERIFY(first.isNull());  // destroyed with its tab
     QVERIFY(!w.Page(801));
     QCOMPARE(TabTitles(w), QStringList{QStringLiteral("图书信息管理")});
@@ -199,6 +223,34 @@ void TestMainWindow::closedTabMakesAFreshPage()
     QVERIFY(w.Page(801));
     QCOMPARE(ProbePage::created, 3);
     QCOMPARE(TabTitles(w), (QStringList{QStringLiteral("图书信息管理"), QStringLiteral("图书借阅")}));
+}
+
+void TestMainWindow::reopeningAClosedPage()
+{
+    CVellumstackDlg w(Modules());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (int round = 0; round < 2; ++round) {
+        ClickNode(w, "clsRmManage");
+        QVERIFY(qobject_cast<CDlgClsRoomManage*>(w.Page(1000)));
+        QVERIFY(w.Tabs()->CloseButton()->isVisible());
+        CloseActiveTab(w);
+        QCOMPARE(w.Tabs()->count(), 0);
+        QVERIFY(!w.Page(1000));
+    }
+    // the button goes along with the active tab while others close
+    w.OnCommand(800);
+    w.OnCommand(801);
+    w.OnCommand(1000);
+    w.Tabs()->setCurrentIndex(1);
+    CloseActiveTab(w);
+    QCOMPARE(TabTitles(w), (QStringList{QStringLiteral("图书信息管理"), QStringLiteral("教室管理")}));
+    CloseActiveTab(w);
+    CloseActiveTab(w);
+    QCOMPARE(w.Tabs()->count(), 0);
+    QVERIFY(!w.Tabs()->CloseButton()->isVisible());
+    w.OnCommand(1000);
+    QVERIFY(w.Tabs()->CloseButton()->isVisible());
 }
 
 void TestMainWindow::missingBitRefusesTheModule()
@@ -267,12 +319,17 @@ void TestMainWindow::tabsAreColouredAndOnlyTheActiveOneCloses()
     w.OnCommand(800);
     w.OnCommand(801);
     QTabBar* bar = w.Tabs()->tabBar();
-    QCOMPARE(bar->tabButton(1, QTabBar::RightSide), w.Tabs()->CloseButton());
+    QWidget* close = w.Tabs()->CloseButton();
+    const auto onTab = [&](int index) {
+        const QPoint centre = bar->mapFromGlobal(close->mapToGlobal(close->rect().center()));
+        return close->isVisible() && bar->tabRect(index).contains(centre);
+    };
+    QVERIFY(onTab(1));
     QVERIFY(!bar->tabButton(0, QTabBar::RightSide));
     w.Tabs()->setCurrentIndex(0);
-    QCOMPARE(bar->tabButton(0, QTabBar::RightSide), w.Tabs()->CloseButton());
+    QVERIFY(onTab(0));
     QVERIFY(!bar->tabButton(1, QTabBar::RightSide));
-    QTest::mouseClick(w.Tabs()->CloseButton(), Qt::LeftButton);
+    CloseActiveTab(w);
     QCOMPARE(TabTitles(w), QStringList{QStringLiteral("图书借阅")});
 }
 
@@ -389,6 +446,153 @@ void TestMainWindow::classroomPageShowsAnEmptyList()
     QCOMPARE(w.Tabs()->count(), 1);
     QVERIFY(m_prompt->boxes.isEmpty());
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::mainWindowIsAWindowToAssistiveTools()
+{
+    CVellumstackDlg w(Modules());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&w);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Window);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Quillory图书管理系统"));
+}
+
+void TestMainWindow::everyControlHasAName()
+{
+    CVellumstackDlg w(Modules());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto name = [&](const char* item) {
+        return QAccessible::queryAccessibleInterface(w.TopPane()->Item(QString::fromLatin1(item)))->text(QAccessible::Name);
+    };
+    QCOMPARE(name("btnUsr"), QStringLiteral("用户管理"));
+    QCOMPARE(name("btnCar"), QStringLiteral("小推车(0)"));
+    w.SetCartCount(2);
+    QCOMPARE(name("btnCar"), QStringLiteral("小推车(2)"));
+    QStringList unnamed = UnnamedControls(&w);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+
+    w.OnCommand(1000);
+    auto* page = qobject_cast<CDlgClsRoomManage*>(w.Page(1000));
+    QVERIFY(page);
+    QVERIFY(page->isVisible());
+    unnamed = UnnamedControls(&w);
+    const QStringList filterFields = unnamed.filter(QStringLiteral("\"gridFilter\""));
+    for (const QString& field : filterFields)
+        unnamed.removeOne(field);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+    QEXPECT_FAIL("", "the filter bar names its fields with the grid control", Continue);
+    QVERIFY2(filterFields.isEmpty(), qPrintable(filterFields.join(u'\n')));
+}
+
+void TestMainWindow::activatingANavigationEntry_data()
+{
+    QTest::addColumn<bool>("byKey");  // Enter, or an assistive tool's press
+    QTest::newRow("Enter") << true;
+    QTest::newRow("accessible press") << false;
+}
+
+void TestMainWindow::activatingANavigationEntry()
+{
+    QFETCH(bool, byKey);
+    CVellumstackDlg w(Modules());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTreeWidget* tree = w.LeftPane()->Tree();
+    QAccessibleInterface* treeIface = QAccessible::queryAccessibleInterface(tree);
+    QVERIFY(treeIface);
+    QCOMPARE(treeIface->role(), QAccessible::Tree);
+    const auto entryOf = [&](QTreeWidgetItem* item) -> QAccessibleInterface* {
+        for (int i = 0; i < treeIface->childCount(); ++i) {
+            QAccessibleInterface* child = treeIface->child(i);
+            if (child && child->role() == QAccessible::TreeItem && child->text(QAccessible::Name) == item->text(0))
+                return child;
+        }
+        return nullptr;
+    };
+    const auto activate = [&](QTreeWidgetItem* item) {
+        if (byKey) {
+            tree->setFocus();
+            tree->setCurrentItem(item);
+            QTest::keyClick(tree, Qt::Key_Return);
+        } else {
+            QAccessibleInterface* entry = entryOf(item);
+            QVERIFY(entry);
+            QVERIFY(entry->actionInterface());
+            QCOMPARE(entry->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+            entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        QCoreApplication::processEvents();  // the command is posted
+    };
+
+    QTreeWidgetItem* leaf = w.LeftPane()->TreeNode(QStringLiteral("clsRmManage"));
+    QVERIFY(leaf);
+    activate(leaf);
+    QVERIFY(qobject_cast<CDlgClsRoomManage*>(w.Page(1000)));
+    QCOMPARE(TabTitles(w), QStringList{QStringLiteral("教室管理")});
+
+    // a group opens and closes instead
+    QTreeWidgetItem* group = leaf->parent();
+    QVERIFY(group && group->isExpanded());
+    const int rows = treeIface->childCount();
+    activate(group);
+    QVERIFY(!group->isExpanded());
+    QCOMPARE(treeIface->childCount(), rows - group->childCount());  // its entries are no longer listed
+    QVERIFY(!entryOf(leaf));
+    activate(group);
+    QVERIFY(group->isExpanded());
+    QCOMPARE(w.Tabs()->count(), 1);
+
+    // entries are numbered as the view numbers its rows in its focus notices: after the header
+    QAccessibleInterface* entry = entryOf(leaf);
+    QVERIFY(entry);
+    int row = 0;
+    for (QTreeWidgetItem* it = tree->topLevelItem(0); it && it != leaf; it = tree->itemBelow(it))
+        ++row;
+    QCOMPARE(treeIface->indexOfChild(entry), row + 1);
+    QCOMPARE(entry->parent(), treeIface);
+    QCOMPARE(treeIface->childAt(entry->rect().center().x(), entry->rect().center().y()), entry);
+}
+
+void TestMainWindow::qtOwnTextsAreChinese()
+{
+    // loaded once for this whole test, as the program does at start-up
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    QVERIFY2(box.button(QMessageBox::Yes)->text().contains(QStringLiteral("是")), qPrintable(box.button(QMessageBox::Yes)->text()));
+    QVERIFY2(box.button(QMessageBox::No)->text().contains(QStringLiteral("否")), qPrintable(box.button(QMessageBox::No)->text()));
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QVERIFY(buttons.button(QDialogButtonBox::Ok)->text().contains(QStringLiteral("确定")));
+    QVERIFY(buttons.button(QDialogButtonBox::Cancel)->text().contains(QStringLiteral("取消")));
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    QVERIFY2(texts.join(u' ').contains(QStringLiteral("复制")), qPrintable(texts.join(u' ')));
+    // the program's own button texts stand
+    CDlgAbout about;
+    QCOMPARE(about.findChild<QPushButton*>(QStringLiteral("btnOK"))->text(), QStringLiteral("确定"));
+}
+
+void TestMainWindow::modalWatchGivesUpLoudly()
+{
+    CVellumstackDlg w(Modules());
+    // a check that leaves the dialog open fails the test and closes it, instead of hanging
+    const ModalWatch left = WhenModal<CDlgAbout>([](CDlgAbout*) {
+        QEXPECT_FAIL("", "the About box is left open on purpose", Continue);
+    });
+    w.OnCommand(911);
+    QVERIFY(left.Ran());
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // a dialog that never comes fails the test while it still runs
+    QEXPECT_FAIL("", "no About box is opened on purpose", Continue);
+    const ModalWatch never = WhenModal<CDlgAbout>([](CDlgAbout* about) { about->reject(); }, 100);
+    QTest::qWait(400);
+    QVERIFY(!never.Ran());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,33 +1,98 @@
 #pragma once
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <functional>
+#include <memory>
+
+namespace GuiTestDetail {
+
+// The running test function and data row: a watch belongs to the one that set it.
+inline QByteArray CurrentTest()
+{
+    const char* function = QTest::currentTestFunction();
+    if (!function)
+        return {};
+    const char* tag = QTest::currentDataTag();
+    return QByteArray(function) + '/' + (tag ? tag : "");
+}
+
+struct ModalWatchState {
+    bool ran = false;
+};
+
+} // namespace GuiTestDetail
+
+// What WhenModal leaves for the test function: whether the dialog came.
+class ModalWatch {
+public:
+    explicit ModalWatch(std::shared_ptr<GuiTestDetail::ModalWatchState> state) : m_state(std::move(state)) {}
+    bool Ran() const { return m_state->ran; }
+
+private:
+    std::shared_ptr<GuiTestDetail::ModalWatchState> m_state;
+};
 
 // Runs `act` on the next modal dialog of type T once it is open (a dialog that
-// a button opens with exec()). The dialog must be closed by `act`.
+// a button opens with exec()); `act` closes it. A failed check inside `act`,
+// or `act` returning with the dialog still open, fails the test and closes the
+// dialog, so the test goes on instead of waiting for the suite's time-out. No
+// such dialog within the deadline fails the test if it is still running; a
+// test that ends first can ask the returned watch whether it ran. A watch
+// never acts in a later test.
 template <typename T>
-void WhenModal(std::function<void(T*)> act)
+ModalWatch WhenModal(std::function<void(T*)> act, int deadlineMs = 10000)
 {
+    auto state = std::make_shared<GuiTestDetail::ModalWatchState>();
     auto* timer = new QTimer;
     timer->setInterval(10);
-    auto* elapsed = new QElapsedTimer;
-    elapsed->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, act] {
-        if (auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget())) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QByteArray test = GuiTestDetail::CurrentTest();
+    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, act, state, test, deadlineMs] {
+        const auto stop = [timer] {
             timer->stop();
             timer->deleteLater();
-            delete elapsed;
-            act(dlg);
-        } else if (elapsed->elapsed() > 10000) {
-            timer->stop();
-            timer->deleteLater();
-            delete elapsed;
+        };
+        if (GuiTestDetail::CurrentTest() != test) {
+            stop();
+            qWarning("WhenModal: %s ended before a %s opened", test.constData(), T::staticMetaObject.className());
+            return;
+        }
+        if (auto* found = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            stop();
+            state->ran = true;
+            QPointer<T> dlg = found;
+            act(found);
+            if (dlg && dlg->isVisible()) {
+                if (!QTest::currentTestFailed())
+                    QTest::qFail("WhenModal: the dialog is still open after the check", __FILE__, __LINE__);
+                if (auto* dialog = qobject_cast<QDialog*>(dlg.data()))
+                    dialog->reject();
+                else
+                    dlg->close();
+            }
+        } else if (elapsed.elapsed() > deadlineMs) {
+            stop();
+            const QByteArray message = QByteArray("WhenModal: no ") + T::staticMetaObject.className() + " opened";
+            QTest::qFail(message.constData(), __FILE__, __LINE__);
         }
     });
     timer->start();
+    return ModalWatch(state);
 }
 
 inline void Click(QWidget* parent, const char* buttonName)
@@ -35,4 +100,40 @@ inline void Click(QWidget* parent, const char* buttonName)
     auto* button = parent->findChild<QPushButton*>(QString::fromLatin1(buttonName));
     QVERIFY2(button, buttonName);
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The visible buttons, fields and lists under `root` (and `root` itself) that
+// assistive tools would announce without a name: its own accessible name, its
+// caption, or the label tied to it with setBuddy. Fields inside a combo or
+// spin box, and a list's own headers, are parts of that control, not
+// controls of their own; fields placed on a header are controls.
+inline QStringList UnnamedControls(QWidget* root)
+{
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    QStringList offenders;
+    for (QWidget* w : std::as_const(widgets)) {
+        if (!w->isVisible())
+            continue;
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                             qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QTextEdit*>(w) ||
+                             qobject_cast<QPlainTextEdit*>(w);
+        if (!control)
+            continue;
+        QWidget* parent = w->parentWidget();
+        if (parent && (qobject_cast<QComboBox*>(parent) || qobject_cast<QAbstractSpinBox*>(parent)))
+            continue;
+        // a list's headers and corner button reach assistive tools as parts of the list
+        if (qobject_cast<QAbstractItemView*>(parent) && (qobject_cast<QHeaderView*>(w) || qobject_cast<QAbstractButton*>(w)))
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        if (iface && !iface->text(QAccessible::Name).trimmed().isEmpty())
+            continue;
+        offenders << QStringLiteral("%1 \"%2\" in %3")
+                         .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                              parent ? parent->objectName() + u' ' + QString::fromLatin1(parent->metaObject()->className())
+                                     : QStringLiteral("-"));
+    }
+    return offenders;
 }

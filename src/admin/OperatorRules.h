@@ -1,0 +1,76 @@
+#pragma once
+#include "OperatorStore.h"
+
+#include "platform/Prompt.h"
+
+#include <optional>
+
+class CDBLocal;
+
+// The decisions of operator administration: names, roles and the super
+// account. Each returns what the operator is told (empty: nothing, go on).
+class OperatorRules {
+public:
+    OperatorRules(CDBLocal& db, QString initialPassword)
+        : m_db(db), m_initialPassword(std::move(initialPassword))
+    {
+    }
+
+    static bool IsSuper(const OperatorRecord& op);
+
+    struct Outcome {
+        bool done = false;
+        Prompt::Message message;
+        OperatorRecord op;  // as stored when done
+    };
+    // A new operator with the initial password; he needs a free name and a role.
+    Outcome Add(const QString& name, const std::optional<RoleRecord>& role);
+    // The super account keeps its role and can never be stopped.
+    Outcome Edit(const OperatorRecord& original, const QString& name, const std::optional<RoleRecord>& role,
+                 bool disabled);
+
+    // Before the question "是否要删除用户：": why the operator cannot go (or nothing).
+    static Prompt::Message CheckDelete(const OperatorRecord* op);
+    Prompt::Message Delete(const OperatorRecord& op);  // empty on success
+
+    // The logged-in operator changes his own password: the new one twice,
+    // the old one checked against the stored hash.
+    struct PasswordOutcome {
+        enum class Focus { None, Confirm, Old };
+        Focus focus = Focus::None;  // where the operator corrects, the dialog stays open
+        Prompt::Message message;
+    };
+    PasswordOutcome ChangePassword(int operatorId, const QString& operatorName, const QString& oldPassword,
+                                   const QString& newPassword, const QString& confirmation);
+
+private:
+    Prompt::Message NameTaken(const QString& name, int ownId);
+
+    CDBLocal& m_db;
+    QString m_initialPassword;
+};
+
+// The decisions of role administration.
+class RoleRules {
+public:
+    explicit RoleRules(CDBLocal& db) : m_db(db) {}
+
+    static bool IsSuper(const RoleRecord& role);
+
+    struct Outcome {
+        bool done = false;
+        Prompt::Message message;
+        RoleRecord role;  // as stored when done
+    };
+    // `editing` null adds a role. Names are trimmed; no two roles share a
+    // name or a permission value.
+    Outcome Save(const RoleRecord* editing, const QString& name, quint32 value);
+
+    static Prompt::Message CheckEdit(const RoleRecord& role);
+    // Before the question "是否要删除 %s": why the role cannot go (or nothing).
+    Prompt::Message CheckDelete(const RoleRecord* role);
+    Prompt::Message Delete(const RoleRecord& role);  // empty on success
+
+private:
+    CDBLocal& m_db;
+};
