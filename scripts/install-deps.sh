@@ -14,6 +14,8 @@ packages=(
   sqlite3 libgtest-dev libbenchmark-dev xvfb xauth
   # Chinese text on screen
   fonts-noto-cjk
+  # Qt's own texts (standard buttons, context menus) in Chinese
+  qt6-translations-l10n
 )
 
 missing=()
