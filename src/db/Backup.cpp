@@ -105,6 +105,14 @@ int Backup::Copy(CDBLocal& live, const QString& file, int direction, QString* re
     } else if (!live.IsOpen() && live.Open() != 0) {
         why = QStringLiteral("数据库打开失败！");
         rc = 1;
+    } else if (QFileInfo::exists(file)
+               && QFileInfo(file).canonicalFilePath() == QFileInfo(live.Path()).canonicalFilePath()) {
+        // The live file itself: restoring it from itself changes nothing (and would
+        // only wait on its own lock); a backup onto it would replace it.
+        if (direction == FromLive) {
+            why = QStringLiteral("不能备份到数据库文件本身：%1").arg(Native(file));
+            rc = -1;
+        }
     } else {
         rc = direction == FromLive ? CopyOut(live, file, why) : CopyIn(live, file, why);
     }

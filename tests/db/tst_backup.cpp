@@ -44,6 +44,11 @@ void TestBackup::copyOutAndBackIn()
     QCOMPARE(rows->Cell(1, 0), QStringLiteral("later"));
     QCOMPARE(QDir(folder.Folder()).entryList({QStringLiteral("copy.bak*")}, QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("copy.bak")});
+
+    // the live file itself: restoring from it is nothing to do, backing up onto it is refused
+    QCOMPARE(Backup::Copy(db, App::DatabasePath(), Backup::IntoLive), 0);
+    QVERIFY(Backup::Copy(db, App::DatabasePath(), Backup::FromLive) != 0);
+    QCOMPARE(folder.Scalar(QStringLiteral("select sysParmValue from sysParm")), QStringLiteral("later"));
 }
 
 void TestBackup::restoreRefusesWhatIsNotOurDatabase_data()
