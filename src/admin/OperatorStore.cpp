@@ -156,6 +156,9 @@ DbStatus OperatorStore::AddRole(RoleRecord& role, RoleRecord& existing)
         return m_db.StatusOf(-1);
     if (r->Rows() > 0) {
         existing = {r->Row(1)->Int(0), r->Row(1)->Text(1), role.value};
+        // nothing was written: end cleanly, so an outer transaction goes on
+        if (const int rc = tx.Commit(); rc != 0)
+            return m_db.StatusOf(rc);
         return DbStatus::Exists();
     }
     const int rc = m_db.Execute(QStringLiteral("INSERT INTO [ROLES]([UROLE],[P_VALUE]) VALUES(?,?);"),

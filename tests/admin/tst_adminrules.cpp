@@ -25,6 +25,7 @@ private slots:
     void openingOffersTheNewestAccount();
     void operatorRules();
     void roleRules();
+    void storeOperationsComposeInOneTransaction();
 
 private:
     LoginGate Gate() { return LoginGate(m_folder->Db(), App::Cfg(), m_current); }
@@ -243,6 +244,36 @@ void TestAdminRules::roleRules()
     QCOMPARE(m_folder->Db().Execute(QStringLiteral("delete from USERS where NAME='li'")), 0);
     QVERIFY(rules.Delete(lend.role).Empty());
     QCOMPARE(m_folder->Scalar(QStringLiteral("select count(*) from ROLES")), QStringLiteral("1"));
+}
+
+// A role that exists already ends its guard cleanly: the outer transaction
+// that called it still commits its other writes.
+void TestAdminRules::storeOperationsComposeInOneTransaction()
+{
+    CDBLocal& db = m_folder->Db();
+    OperatorStore store(db);
+    {
+        DbTransaction outer(db);
+        QVERIFY(outer.Ok());
+        RoleRecord same{0, QStringLiteral("又一个超级"), 0xFFFFFFFFu};
+        RoleRecord existing;
+        QCOMPARE(store.AddRole(same, existing).code, DbStatus::kExists);
+        QCOMPARE(existing.id, 1);
+        RoleRecord lend{0, QStringLiteral("借阅"), 16};
+        QVERIFY(store.AddRole(lend, existing).Ok());
+        QVERIFY(AddOperator(QStringLiteral("li"), QStringLiteral("p"), lend.id) > 0);
+        QCOMPARE(outer.Commit(), 0);
+    }
+    QCOMPARE(m_folder->Scalar(QStringLiteral("select count(*) from ROLES")), QStringLiteral("2"));
+    QCOMPARE(m_folder->Scalar(QStringLiteral("select count(*) from USERS")), QStringLiteral("2"));
+    {
+        // and an outer rollback takes the inner writes with it
+        DbTransaction outer(db);
+        RoleRecord sell{0, QStringLiteral("销售"), 1048576};
+        RoleRecord existing;
+        QVERIFY(store.AddRole(sell, existing).Ok());
+    }
+    QCOMPARE(m_folder->Scalar(QStringLiteral("select count(*) from ROLES")), QStringLiteral("2"));
 }
 
 QTEST_GUILESS_MAIN(TestAdminRules)

@@ -301,7 +301,7 @@ void TestLogin::initialPasswordComesFromTheSetting()
     QVERIFY(App::Cfg().Write(Cfg::SecurityInitialPassword, QStringLiteral("s3cret")));
     App::Cfg().Write(Cfg::DbAutoBk, QStringLiteral("0"));
     CDBLocal& db = fresh.Db();
-    QCOMPARE(Startup::PrepareDatabase(db, App::DatabasePath(), App::Cfg()), 0);
+    QVERIFY(Startup::PrepareDatabase(db, App::DatabasePath(), App::Cfg()).Ok());
     Login login;
     login.dlg.show();
     QTRY_VERIFY(!m_prompt->boxes.isEmpty());

@@ -9,7 +9,8 @@ TestDataFolder::TestDataFolder(bool withDatabase) : m_db(std::make_unique<CDBLoc
     App::SetProgramFolder(m_dir.path());
     m_db->SetConnection(App::DatabasePath());
     if (withDatabase)
-        Startup::PrepareDatabase(*m_db, App::DatabasePath(), App::Cfg());
+        if (const DbStatus st = Startup::PrepareDatabase(*m_db, App::DatabasePath(), App::Cfg()); !st)
+            qFatal("test database: %s", qPrintable(st.reason));
     App::SetDb(m_db.get());
 }
 
