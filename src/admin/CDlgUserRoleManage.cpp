@@ -62,6 +62,7 @@ CDlgUserRoleManage::CDlgUserRoleManage(QWidget* parent) : QDialog(parent)
                    QStringLiteral("用户管理"));
     // operators show as large icons of their kind
     m_users->setObjectName(QStringLiteral("users"));
+    m_users->setAccessibleName(QStringLiteral("用户"));
     m_users->setViewMode(QListView::IconMode);
     m_users->setIconSize(QSize(48, 48));
     m_users->setResizeMode(QListView::Adjust);
@@ -74,6 +75,7 @@ CDlgUserRoleManage::CDlgUserRoleManage(QWidget* parent) : QDialog(parent)
                               &CDlgUserRoleManage::EditRole}),
                    QStringLiteral("角色管理"));
     m_roleList->setObjectName(QStringLiteral("roles"));
+    m_roleList->setAccessibleName(QStringLiteral("角色"));
     auto* quit = Button(QStringLiteral("退出"), QStringLiteral("btnQuit"), this);
     connect(quit, &QPushButton::clicked, this, &QDialog::accept);
 

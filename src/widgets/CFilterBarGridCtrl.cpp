@@ -68,7 +68,10 @@ public:
                         // sections already; those at the end are the extra ones.
                         if (count() == this->model()->columnCount())
                             SyncEditors();
+                        else
+                            NameEditors();
                     });
+            connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { NameEditors(); });
         }
     }
 
@@ -165,7 +168,17 @@ private:
             while (m_editors.size() > count())
                 delete m_editors.takeLast();
         }
+        NameEditors();
         updateGeometries();
+    }
+
+    // Screen readers and automation find a filter field by its column.
+    void NameEditors()
+    {
+        for (int c = 0; c < m_editors.size(); ++c) {
+            const QString title = model() ? model()->headerData(c, Qt::Horizontal).toString() : QString();
+            m_editors[c]->setAccessibleName(QStringLiteral("筛选：") + title);
+        }
     }
 
     EditHandler m_onEdit;

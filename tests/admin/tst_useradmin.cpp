@@ -43,6 +43,7 @@ private slots:
     void roleInUseCannotBeDeleted();
     void superRoleIsProtected();
     void passwordChange();
+    void everyControlHasAName();
 
 private:
     int AddRole(const QString& name, quint32 value)
@@ -416,6 +417,29 @@ void TestUserAdmin::passwordChange()
     QVERIFY(Password::IsHash(after));
     QCOMPARE(Password::Verify(after, QStringLiteral("n3w")), Password::Check::Right);
     QCOMPARE(Password::Verify(after, QStringLiteral("480273")), Password::Check::Wrong);
+}
+
+void TestUserAdmin::everyControlHasAName()
+{
+    OperatorRecord admin;
+    QVERIFY(OperatorStore(m_folder->Db()).ReadOperatorByName(QStringLiteral("admin"), admin).Ok());
+    const RoleRecord role{2, QStringLiteral("r"), 16};
+    const std::function<QDialog*()> makers[] = {
+        [] { return new CDlgUserRoleManage; },
+        [] { return new CDlgUserEdit; },
+        [&admin] { return new CDlgUserEdit(&admin); },
+        [] { return new CDlgRoleEdit; },
+        [&role] { return new CDlgRoleEdit(&role); },
+        [] { return new CDlgChangePwd; },
+        [] { return new CDlgLogin; },
+    };
+    for (const auto& make : makers) {
+        std::unique_ptr<QDialog> dlg(make());
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        const QStringList unnamed = UnnamedControls(dlg.get());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(dlg->objectName() + u'\n' + unnamed.join(u'\n')));
+    }
 }
 
 QTEST_MAIN(TestUserAdmin)

@@ -479,12 +479,11 @@ void TestMainWindow::everyControlHasAName()
     QVERIFY(page);
     QVERIFY(page->isVisible());
     unnamed = UnnamedControls(&w);
-    const QStringList filterFields = unnamed.filter(QStringLiteral("\"gridFilter\""));
-    for (const QString& field : filterFields)
-        unnamed.removeOne(field);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
-    QEXPECT_FAIL("", "the filter bar names its fields with the grid control", Continue);
-    QVERIFY2(filterFields.isEmpty(), qPrintable(filterFields.join(u'\n')));
+    // the filter fields carry their column's title
+    const auto fields = page->Grid()->findChildren<QLineEdit*>(QStringLiteral("gridFilter"));
+    QVERIFY(!fields.isEmpty());
+    QCOMPARE(QAccessible::queryAccessibleInterface(fields.first())->text(QAccessible::Name), QStringLiteral("筛选：自编条码"));
 }
 
 void TestMainWindow::activatingANavigationEntry_data()
