@@ -1,7 +1,9 @@
 // One keystroke in a list's filter bar on 200,000 rows x 6 columns, against
 // what a Qt developer would write first: a QSortFilterProxyModel with a
-// case-insensitive regular expression over all columns of a
-// QStandardItemModel holding the same texts.
+// case-insensitive regular expression over a QStandardItemModel holding the
+// same texts. The fair comparison filters the same one column as the filter
+// bar's field; the regular expression over all six columns (what such a
+// search box usually does) is reported as a second, separate figure.
 #include <benchmark/benchmark.h>
 
 #include "common/PinyinInitials.h"
@@ -99,7 +101,6 @@ struct ReferenceGrid {
             items.appendRow(row);
         }
         proxy.setSourceModel(&items);
-        proxy.setFilterKeyColumn(-1);
         if (show) {
             view = std::make_unique<QTableView>();
             view->setModel(&proxy);
@@ -109,12 +110,22 @@ struct ReferenceGrid {
             QApplication::processEvents();
         }
     }
-    void Filter(int, const QString& text)
+};
+
+// One way of searching the reference grid: the typed field's column only, or
+// every column (-1).
+struct RegexSearch {
+    ReferenceGrid* grid;
+    bool allColumns;
+    void Filter(int column, const QString& text)
     {
-        proxy.setFilterRegularExpression(
+        const int key = allColumns ? -1 : column;
+        if (grid->proxy.filterKeyColumn() != key)
+            grid->proxy.setFilterKeyColumn(key);
+        grid->proxy.setFilterRegularExpression(
             QRegularExpression(QRegularExpression::escape(text), QRegularExpression::CaseInsensitiveOption));
     }
-    int Shown() const { return proxy.rowCount(); }
+    int Shown() const { return grid->proxy.rowCount(); }
 };
 
 struct Keystroke {
@@ -179,13 +190,20 @@ int main(int argc, char** argv)
     ReferenceGrid reference(false);
     OurGrid oursShown(true);
     ReferenceGrid referenceShown(true);
+    RegexSearch sameColumn{&reference, false};
+    RegexSearch sixColumns{&reference, true};
+    RegexSearch sameColumnShown{&referenceShown, false};
+    RegexSearch sixColumnsShown{&referenceShown, true};
 
     for (const Keystroke& key : Keystrokes()) {
         benchmark::RegisterBenchmark((std::string("ours/model/") + key.name).c_str(),
                                      BM_Keystroke<OurGrid>, &ours, &key)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("regex/model/") + key.name).c_str(),
-                                     BM_Keystroke<ReferenceGrid>, &reference, &key)
+        benchmark::RegisterBenchmark((std::string("regex same column/model/") + key.name).c_str(),
+                                     BM_Keystroke<RegexSearch>, &sameColumn, &key)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("regex six columns/model/") + key.name).c_str(),
+                                     BM_Keystroke<RegexSearch>, &sixColumns, &key)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("ours/view/") + key.name).c_str(),
                                      BM_Keystroke<OurGrid>, &oursShown, &key)
@@ -196,25 +214,30 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // Summary: interleaved medians, both sides on the same data and state.
+    // Summary: interleaved medians, all arms on the same data and state.
     std::printf("\n%d rows x %d columns; one keystroke's filter pass (median ms)\n", kRows, int(kTitles.size()));
-    const auto summarise = [](const char* label, auto& a, auto& b, int rounds) {
+    const auto summarise = [](const char* label, OurGrid& a, RegexSearch same, RegexSearch six, int rounds) {
         for (const Keystroke& key : Keystrokes()) {
-            std::vector<double> oursMs, regexMs;
+            std::vector<double> oursMs, sameMs, sixMs;
             for (int i = 0; i < rounds; ++i) {
                 oursMs.push_back(KeystrokeMs(a, key));
-                regexMs.push_back(KeystrokeMs(b, key));
+                sameMs.push_back(KeystrokeMs(same, key));
+                sixMs.push_back(KeystrokeMs(six, key));
             }
             a.Filter(key.column, QString());
-            b.Filter(key.column, QString());
+            same.Filter(key.column, QString());
+            six.Filter(key.column, QString());
             const double o = Median(oursMs);
-            const double r = Median(regexMs);
-            std::printf("%-6s %-32s ours %8.2f ms  regex proxy %9.2f ms  ratio %6.1fx (target >= 3)  "
-                        "within one 60 Hz frame: %s\n",
+            const double r = Median(sameMs);
+            const double r6 = Median(sixMs);
+            std::printf("%-6s %-30s ours %8.2f ms  regex proxy, same column %9.2f ms  ratio %6.1fx "
+                        "(target >= 3)  within one 60 Hz frame: %s\n",
                         label, key.name, o, r, r / o, o < kFrameMs ? "yes" : "no");
+            std::printf("%-6s %-30s %16s  regex proxy, six columns %9.2f ms  ratio %6.1fx (not like for like)\n",
+                        label, "", "", r6, r6 / o);
         }
     };
-    summarise("model", ours, reference, 9);
-    summarise("view", oursShown, referenceShown, 3);
+    summarise("model", ours, sameColumn, sixColumns, 9);
+    summarise("view", oursShown, sameColumnShown, sixColumnsShown, 3);
     return 0;
 }
