@@ -4,6 +4,7 @@
 
 #include "platform/Prompt.h"
 #include "session/AppState.h"
+#include "shell/PermissionCheck.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -50,6 +51,16 @@ CDlgRoleEdit::CDlgRoleEdit(const RoleRecord* role, QWidget* parent) : QDialog(pa
     layout->addWidget(m_boxes, 1);
     layout->addLayout(buttons);
     resize(360, 520);
+}
+
+std::optional<RoleRecord> CDlgRoleEdit::AddNew(QWidget* parent)
+{
+    if (!CheckPermission(Perm::MemTypeAdd))
+        return std::nullopt;
+    CDlgRoleEdit editor(nullptr, parent);
+    if (editor.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return editor.Role();
 }
 
 void CDlgRoleEdit::OnConfirm()

@@ -2,6 +2,7 @@
 #include "OperatorStore.h"
 
 #include <QDialog>
+#include <optional>
 
 class QLineEdit;
 class QCheckBox;
@@ -14,6 +15,9 @@ class CDlgRoleEdit : public QDialog {
 public:
     explicit CDlgRoleEdit(const RoleRecord* role = nullptr, QWidget* parent = nullptr);
     const RoleRecord& Role() const { return m_role; }
+    // "添加" of a role wherever it is offered: tests its right, runs the
+    // editor and gives the stored role (none when refused or cancelled).
+    static std::optional<RoleRecord> AddNew(QWidget* parent);
 
 private:
     void OnConfirm();

@@ -5,7 +5,6 @@
 
 #include "platform/Prompt.h"
 #include "session/AppState.h"
-#include "shell/PermissionCheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,13 +110,11 @@ void CDlgUserEdit::OnRoleChosen()
 void CDlgUserEdit::OnAddRole()
 {
     // the same right as "添加" on the role page
-    if (!CheckPermission(Perm::MemTypeAdd))
+    const std::optional<RoleRecord> added = CDlgRoleEdit::AddNew(this);
+    if (!added)
         return;
-    CDlgRoleEdit editor(nullptr, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    m_roles.append(editor.Role());
-    m_role->addItem(editor.Role().name, editor.Role().id);
+    m_roles.append(*added);
+    m_role->addItem(added->name, added->id);
 }
 
 void CDlgUserEdit::OnConfirm()

@@ -219,13 +219,11 @@ void CDlgUserRoleManage::DeleteUser()
 
 void CDlgUserRoleManage::AddRole()
 {
-    if (!CheckPermission(Perm::MemTypeAdd))
+    const std::optional<RoleRecord> added = CDlgRoleEdit::AddNew(this);
+    if (!added)
         return;
-    CDlgRoleEdit editor(nullptr, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    m_roles.append(editor.Role());
-    m_roleList->addItem(editor.Role().name);
+    m_roles.append(*added);
+    m_roleList->addItem(added->name);
     m_roleList->setCurrentRow(m_roleList->count() - 1);
 }
 
