@@ -70,6 +70,9 @@ int CopyOut(CDBLocal& live, const QString& file, QString& reason)
         reason = QStringLiteral("无法创建文件[%1]：%2").arg(Native(file), temp.errorString());
         return SQLITE_CANTOPEN;
     }
+    // a temporary file is the owner's alone; a backup is readable as before
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
     const QString tempName = temp.fileName();
     temp.close();
 
