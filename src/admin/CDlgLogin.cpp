@@ -137,7 +137,7 @@ void CDlgLogin::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (m_openingMessage.Empty())
         return;
-    const Prompt::Message message = m_openingMessage;
+    const Notice message = m_openingMessage;
     m_openingMessage = {};
     QTimer::singleShot(0, this, [message] { Prompt::Show(message); });
 }

@@ -37,5 +37,5 @@ private:
     // this machine was told to remember it.
     QString m_rememberedName;
     bool m_placeholder = false;
-    Prompt::Message m_openingMessage;  // shown once the dialog is up
+    Notice m_openingMessage;  // shown once the dialog is up
 };

@@ -202,13 +202,13 @@ void CDlgUserRoleManage::DeleteUser()
     if (!CheckPermission(Perm::OperatorModify))
         return;
     const OperatorRecord* op = SelectedUser();
-    if (const Prompt::Message refused = OperatorRules::CheckDelete(op); !refused.Empty()) {
+    if (const Notice refused = OperatorRules::CheckDelete(op); !refused.Empty()) {
         Prompt::Show(refused);
         return;
     }
     if (!Prompt::Ask(QStringLiteral("是否要删除用户：") + op->name))
         return;
-    const Prompt::Message failed =
+    const Notice failed =
         OperatorRules(App::Db(), App::Cfg().Text(Cfg::SecurityInitialPassword)).Delete(*op);
     if (!failed.Empty()) {
         Prompt::Show(failed);
@@ -239,7 +239,7 @@ void CDlgUserRoleManage::OpenRoleEditor()
     const RoleRecord* role = SelectedRole();
     if (!role)
         return;
-    if (const Prompt::Message refused = RoleRules::CheckEdit(*role); !refused.Empty()) {
+    if (const Notice refused = RoleRules::CheckEdit(*role); !refused.Empty()) {
         Prompt::Show(refused);
         return;
     }
@@ -258,13 +258,13 @@ void CDlgUserRoleManage::DeleteRole()
         return;
     const RoleRecord* role = SelectedRole();
     RoleRules rules(App::Db());
-    if (const Prompt::Message refused = rules.CheckDelete(role); !refused.Empty()) {
+    if (const Notice refused = rules.CheckDelete(role); !refused.Empty()) {
         Prompt::Show(refused);
         return;
     }
     if (!Prompt::Ask(QStringLiteral("是否要删除 %1").arg(role->name)))
         return;
-    if (const Prompt::Message failed = rules.Delete(*role); !failed.Empty()) {
+    if (const Notice failed = rules.Delete(*role); !failed.Empty()) {
         Prompt::Show(failed);
         return;
     }

@@ -30,8 +30,8 @@ LoginGate::Opening LoginGate::Open()
     const DbStatus st = OperatorStore(m_db).ListLoginRecords(o.history);
     if (!st) {
         // no history to offer; the operator may still type a name
-        o.error = {Prompt::Icon::Error, QString::fromUtf8(Prompt::kTitle),
-                   QStringLiteral("登录记录获取失败,错误原因：\r\n") + st.reason};
+        o.error = Notice::Failure(QStringLiteral("登录记录获取失败,错误原因：\r\n") + st.reason,
+                                  QString::fromUtf8(Notice::kTitle));
         o.history.clear();
         return o;
     }
@@ -45,14 +45,9 @@ LoginGate::Opening LoginGate::Open()
     const QString initial = m_cfg.Text(Cfg::SecurityInitialPassword);
     o.account = QStringLiteral("admin");
     o.password = initial;
-    o.hint = {Prompt::Icon::Information, QStringLiteral("首次登陆提示"),
-              QStringLiteral("初始用户名：admin \r\n初始密码：%1，\r\n请根据需要修改 并牢记！").arg(initial)};
+    o.hint = Notice::Note(QStringLiteral("初始用户名：admin \r\n初始密码：%1，\r\n请根据需要修改 并牢记！").arg(initial),
+                          QStringLiteral("首次登陆提示"));
     return o;
-}
-
-LoginGate::Outcome LoginGate::Refuse(const QString& text, const QString& title, Prompt::Icon icon) const
-{
-    return {false, {icon, title, text}};
 }
 
 LoginGate::Outcome LoginGate::Attempt(const QString& name, const QString& password, bool rememberedPassword,
@@ -67,22 +62,22 @@ LoginGate::Outcome LoginGate::Attempt(const QString& name, const QString& passwo
     if (lockedUntil.isValid() && now <= TimeText(lockedUntil)) {
         const qint64 d = nowTime.secsTo(lockedUntil);
         const qint64 minutes = d / 60 - 60 * (d / 3600);
-        return Refuse(QStringLiteral("账号已经被锁定，请找管理员解锁,或者%1分钟后再登录").arg(minutes));
+        return {false, Notice::Note(QStringLiteral("账号已经被锁定，请找管理员解锁,或者%1分钟后再登录").arg(minutes))};
     }
 
     OperatorStore store(m_db);
     OperatorRecord op;
     if (const DbStatus st = store.ReadOperatorByName(name, op); !st) {
         --m_attempts;  // the database failed, not the operator
-        return Refuse(QStringLiteral("用户信息获取失败,错误原因：\r\n") + st.reason, QStringLiteral("登录失败"),
-                      Prompt::Icon::Error);
+        return {false, Notice::Failure(QStringLiteral("用户信息获取失败,错误原因：\r\n") + st.reason,
+                                       QStringLiteral("登录失败"))};
     }
 
     // "停用" keeps an account out whatever the password; a lock-out of ours
     // (a lock time stored for the name) sets the same flag and ends by itself.
     // Checked before the password so a stopped account never reaches a lock-out.
     if (op.id != 0 && op.locked == 1 && !lockedUntil.isValid())
-        return Refuse(QStringLiteral("该用户已被停用"), QStringLiteral("登录失败"), Prompt::Icon::Warning);
+        return {false, Notice::Refusal(QStringLiteral("该用户已被停用"), QStringLiteral("登录失败"))};
 
     Password::Check check = Password::Check::Wrong;
     if (op.id != 0) {
@@ -116,8 +111,9 @@ LoginGate::Outcome LoginGate::WrongPassword(const QString& name, OperatorRecord&
 {
     const int remaining = kMaxAttempts - m_attempts;
     if (remaining > 0)
-        return Refuse(QStringLiteral("密码输入错误,你还有%1次机会，超过限定次数，你的账号将被锁定").arg(remaining),
-                      QStringLiteral("验证失败"), Prompt::Icon::Warning);
+        return {false, Notice::Refusal(
+                           QStringLiteral("密码输入错误,你还有%1次机会，超过限定次数，你的账号将被锁定").arg(remaining),
+                           QStringLiteral("验证失败"))};
     // the third failure locks the name, and so does every further one
     if (op.id != 0) {
         op.locked = 1;
@@ -125,6 +121,7 @@ LoginGate::Outcome LoginGate::WrongPassword(const QString& name, OperatorRecord&
     }
     if (!name.isEmpty())
         m_cfg.Write(Cfg::LoginSection, name, TimeText(now.addSecs(kLockSeconds)));
-    return Refuse(QStringLiteral("你的密码输入错误已经超过3次，你的账号已经被锁定，请找管理员解锁,或者10分钟后再登录"),
-                  QStringLiteral("验证失败"), Prompt::Icon::Warning);
+    return {false, Notice::Refusal(
+                       QStringLiteral("你的密码输入错误已经超过3次，你的账号已经被锁定，请找管理员解锁,或者10分钟后再登录"),
+                       QStringLiteral("验证失败"))};
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "OperatorStore.h"
 
-#include "platform/Prompt.h"
+#include "common/Notice.h"
 #include "session/AppState.h"
 
 #include <QDateTime>
@@ -29,8 +29,8 @@ public:
         QString account;
         bool remembered = false;     // the account's password is remembered here
         QString password;            // filled in for a new installation only
-        Prompt::Message hint;        // first-login hint, empty otherwise
-        Prompt::Message error;       // the history could not be read
+        Notice hint;                 // first-login hint, empty otherwise
+        Notice error;                // the history could not be read
     };
     Opening Open();
 
@@ -39,7 +39,7 @@ public:
 
     struct Outcome {
         bool loggedIn = false;
-        Prompt::Message message;  // empty after a good login
+        Notice message;  // empty after a good login
     };
     // `rememberedPassword`: the field still shows the remembered account's
     // placeholder, untouched; it stands for that account only.
@@ -48,8 +48,6 @@ public:
     int Attempts() const { return m_attempts; }
 
 private:
-    Outcome Refuse(const QString& text, const QString& title = QString::fromUtf8("提示"),
-                   Prompt::Icon icon = Prompt::Icon::Information) const;
     Outcome WrongPassword(const QString& name, OperatorRecord& op, const QDateTime& now);
 
     CDBLocal& m_db;

@@ -3,43 +3,34 @@
 #include "common/Password.h"
 #include "session/Permissions.h"
 
-namespace {
-
-Prompt::Message Info(const QString& text, const QString& title = QString::fromUtf8(Prompt::kTitle))
-{
-    return {Prompt::Icon::Information, title, text};
-}
-
-} // namespace
-
 bool OperatorRules::IsSuper(const OperatorRecord& op) { return op.id == Perm::SuperOperatorId; }
 
-Prompt::Message OperatorRules::NameTaken(const QString& name, int ownId)
+Notice OperatorRules::NameTaken(const QString& name, int ownId)
 {
     OperatorRecord existing;
     if (const DbStatus st = OperatorStore(m_db).ReadOperatorByName(name, existing); !st)
-        return Info(st.reason);
+        return Notice::Note(st.reason);
     // one account per name: the login finds accounts by their name
     if (existing.id != 0 && existing.id != ownId)
-        return Info(QStringLiteral("用户名:") + name + QStringLiteral("已存在"), QStringLiteral("用户名不能重复"));
+        return Notice::Note(QStringLiteral("用户名:") + name + QStringLiteral("已存在"), QStringLiteral("用户名不能重复"));
     return {};
 }
 
 OperatorRules::Outcome OperatorRules::Add(const QString& name, const std::optional<RoleRecord>& role)
 {
     if (name.isEmpty())
-        return {false, Info(QStringLiteral(" 用户名必须填写 ")), {}};
-    if (Prompt::Message taken = NameTaken(name, 0); !taken.Empty())
+        return {false, Notice::Note(QStringLiteral(" 用户名必须填写 ")), {}};
+    if (Notice taken = NameTaken(name, 0); !taken.Empty())
         return {false, taken, {}};
     if (!role)
-        return {false, Info(QStringLiteral("请选择角色")), {}};
+        return {false, Notice::Note(QStringLiteral("请选择角色")), {}};
     OperatorRecord op;
     op.name = name;
     op.roleId = role->id;
     op.roleName = role->name;
     op.permission = role->value;
     if (!OperatorStore(m_db).AddOperator(op, m_initialPassword))
-        return {false, Info(QStringLiteral("添加用户失败")), {}};
+        return {false, Notice::Note(QStringLiteral("添加用户失败")), {}};
     return {true, {}, op};
 }
 
@@ -47,8 +38,8 @@ OperatorRules::Outcome OperatorRules::Edit(const OperatorRecord& original, const
                                            const std::optional<RoleRecord>& role, bool disabled)
 {
     if (name.isEmpty())
-        return {false, Info(QStringLiteral(" 用户名必须填写 ")), {}};
-    if (Prompt::Message taken = NameTaken(name, original.id); !taken.Empty())
+        return {false, Notice::Note(QStringLiteral(" 用户名必须填写 ")), {}};
+    if (Notice taken = NameTaken(name, original.id); !taken.Empty())
         return {false, taken, {}};
     OperatorRecord op = original;
     op.name = name;
@@ -61,25 +52,25 @@ OperatorRules::Outcome OperatorRules::Edit(const OperatorRecord& original, const
         op.locked = disabled ? 1 : 0;
     }
     if (const DbStatus st = OperatorStore(m_db).UpdateOperator(op); !st)
-        return {false, Info(st.reason), {}};
+        return {false, Notice::Note(st.reason), {}};
     return {true, {}, op};
 }
 
-Prompt::Message OperatorRules::CheckDelete(const OperatorRecord* op)
+Notice OperatorRules::CheckDelete(const OperatorRecord* op)
 {
     if (!op)
-        return Info(QStringLiteral("请先选中要删除的用户！"));
+        return Notice::Note(QStringLiteral("请先选中要删除的用户！"));
     if (IsSuper(*op))
-        return Info(op->name + QStringLiteral(" 是超级用户，不能删除!"));
+        return Notice::Note(op->name + QStringLiteral(" 是超级用户，不能删除!"));
     return {};
 }
 
-Prompt::Message OperatorRules::Delete(const OperatorRecord& op)
+Notice OperatorRules::Delete(const OperatorRecord& op)
 {
-    if (Prompt::Message refused = CheckDelete(&op); !refused.Empty())
+    if (Notice refused = CheckDelete(&op); !refused.Empty())
         return refused;
     if (const DbStatus st = OperatorStore(m_db).DeleteOperator(op.id); !st)
-        return {Prompt::Icon::Error, QStringLiteral("用户删除失败"), st.reason};
+        return Notice::Failure(st.reason, QStringLiteral("用户删除失败"));
     return {};
 }
 
@@ -89,18 +80,18 @@ OperatorRules::PasswordOutcome OperatorRules::ChangePassword(int operatorId, con
 {
     using Focus = PasswordOutcome::Focus;
     if (newPassword.isEmpty() || newPassword != confirmation)
-        return {Focus::Confirm, Info(QStringLiteral("新密码两次输入的不一致,或者密码为空，请重新输入！"))};
+        return {Focus::Confirm, Notice::Note(QStringLiteral("新密码两次输入的不一致,或者密码为空，请重新输入！"))};
     OperatorStore store(m_db);
     // the stored row, not the copy taken at login: the check is against its hash
     OperatorRecord op;
     const DbStatus read = store.ReadOperatorByName(operatorName, op);
     if (!read)
-        return {Focus::None, Info(QStringLiteral("修改失败，原因：") + read.reason)};
+        return {Focus::None, Notice::Note(QStringLiteral("修改失败，原因：") + read.reason)};
     if (op.id != operatorId || Password::Verify(op.passwordHash, oldPassword) == Password::Check::Wrong)
-        return {Focus::Old, Info(QStringLiteral("修改密码必须先输入原始密码!\r\n原始密码输入错误，请重新输入！"))};
+        return {Focus::Old, Notice::Note(QStringLiteral("修改密码必须先输入原始密码!\r\n原始密码输入错误，请重新输入！"))};
     if (const DbStatus st = store.UpdateOperator(op, &newPassword); !st)
-        return {Focus::None, Info(QStringLiteral("修改失败，原因：") + st.reason)};
-    return {Focus::None, Info(QStringLiteral("修改成功"))};
+        return {Focus::None, Notice::Note(QStringLiteral("修改失败，原因：") + st.reason)};
+    return {Focus::None, Notice::Note(QStringLiteral("修改成功"))};
 }
 
 bool RoleRules::IsSuper(const RoleRecord& role) { return role.id == Perm::SuperRoleId; }
@@ -109,24 +100,24 @@ RoleRules::Outcome RoleRules::Save(const RoleRecord* editing, const QString& typ
 {
     const QString name = typedName.trimmed();
     if (name.isEmpty())
-        return {false, Info(QStringLiteral("请重新填写角色名称"), QStringLiteral("角色名称不能为空")), {}};
+        return {false, Notice::Note(QStringLiteral("请重新填写角色名称"), QStringLiteral("角色名称不能为空")), {}};
     if (editing && IsSuper(*editing))
         return {false, CheckEdit(*editing), {}};
 
     OperatorStore store(m_db);
     QList<RoleRecord> roles;
     if (const DbStatus st = store.ListRoles(roles); !st)
-        return {false, Info(QStringLiteral("获取现有角色失败：") + st.reason), {}};
+        return {false, Notice::Note(QStringLiteral("获取现有角色失败：") + st.reason), {}};
     for (const RoleRecord& other : roles) {
         if (editing && other.id == editing->id)
             continue;
         if (other.name == name)
             return {false,
-                    Info(QStringLiteral("“") + name + QStringLiteral("” 这个角色已经存在"), QStringLiteral("角色名不能重复")),
+                    Notice::Note(QStringLiteral("“") + name + QStringLiteral("” 这个角色已经存在"), QStringLiteral("角色名不能重复")),
                     {}};
         if (other.value == value)
             return {false,
-                    Info(QStringLiteral("已经有“") + other.name +
+                    Notice::Note(QStringLiteral("已经有“") + other.name +
                              QStringLiteral("” 这个角色和你要添加或修改的角色的权限完全一样"),
                          QStringLiteral("不允许两个角色的权限完全一样")),
                     {}};
@@ -135,47 +126,47 @@ RoleRules::Outcome RoleRules::Save(const RoleRecord* editing, const QString& typ
     RoleRecord changed{editing ? editing->id : 0, name, value};
     if (editing) {
         if (const DbStatus st = store.UpdateRole(changed); !st)
-            return {false, Info(st.reason), {}};
+            return {false, Notice::Note(st.reason), {}};
         return {true, {}, changed};
     }
     RoleRecord existing;
     const DbStatus st = store.AddRole(changed, existing);
     if (st.code == DbStatus::kExists)
         return {false,
-                Info(QStringLiteral("已经有角色：“") + existing.name + QStringLiteral("”和你要添加的角色的权限一样"),
+                Notice::Note(QStringLiteral("已经有角色：“") + existing.name + QStringLiteral("”和你要添加的角色的权限一样"),
                      QStringLiteral("不能添加两个权限完全一样的角色")),
                 {}};
     if (!st)
-        return {false, Info(st.reason), {}};
+        return {false, Notice::Note(st.reason), {}};
     return {true, {}, changed};
 }
 
-Prompt::Message RoleRules::CheckEdit(const RoleRecord& role)
+Notice RoleRules::CheckEdit(const RoleRecord& role)
 {
     if (IsSuper(role))
-        return Info(QStringLiteral("该角色不允许修改"));
+        return Notice::Note(QStringLiteral("该角色不允许修改"));
     return {};
 }
 
-Prompt::Message RoleRules::CheckDelete(const RoleRecord* role)
+Notice RoleRules::CheckDelete(const RoleRecord* role)
 {
     if (!role)
-        return Info(QStringLiteral("请选择你要删除的角色"), QStringLiteral("没选中你要删除的角色 "));
+        return Notice::Note(QStringLiteral("请选择你要删除的角色"), QStringLiteral("没选中你要删除的角色 "));
     if (IsSuper(*role))
-        return Info(QStringLiteral("不能删除该角色"));
+        return Notice::Note(QStringLiteral("不能删除该角色"));
     bool inUse = false;
     if (const DbStatus st = OperatorStore(m_db).RoleInUse(role->id, inUse); !st)
-        return Info(QStringLiteral("获取角色信息失败：") + st.reason);
+        return Notice::Note(QStringLiteral("获取角色信息失败：") + st.reason);
     if (inUse)
-        return Info(QStringLiteral("再用角色不能删除,请先删除该角色的所有用户"), QStringLiteral("删除角色信息失败"));
+        return Notice::Note(QStringLiteral("再用角色不能删除,请先删除该角色的所有用户"), QStringLiteral("删除角色信息失败"));
     return {};
 }
 
-Prompt::Message RoleRules::Delete(const RoleRecord& role)
+Notice RoleRules::Delete(const RoleRecord& role)
 {
-    if (Prompt::Message refused = CheckDelete(&role); !refused.Empty())
+    if (Notice refused = CheckDelete(&role); !refused.Empty())
         return refused;
     if (const DbStatus st = OperatorStore(m_db).DeleteRole(role.id); !st)
-        return Info(st.reason);
+        return Notice::Note(st.reason);
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "OperatorStore.h"
 
-#include "platform/Prompt.h"
+#include "common/Notice.h"
 
 #include <optional>
 
@@ -20,7 +20,7 @@ public:
 
     struct Outcome {
         bool done = false;
-        Prompt::Message message;
+        Notice message;
         OperatorRecord op;  // as stored when done
     };
     // A new operator with the initial password; he needs a free name and a role.
@@ -30,21 +30,21 @@ public:
                  bool disabled);
 
     // Before the question "是否要删除用户：": why the operator cannot go (or nothing).
-    static Prompt::Message CheckDelete(const OperatorRecord* op);
-    Prompt::Message Delete(const OperatorRecord& op);  // empty on success
+    static Notice CheckDelete(const OperatorRecord* op);
+    Notice Delete(const OperatorRecord& op);  // empty on success
 
     // The logged-in operator changes his own password: the new one twice,
     // the old one checked against the stored hash.
     struct PasswordOutcome {
         enum class Focus { None, Confirm, Old };
         Focus focus = Focus::None;  // where the operator corrects, the dialog stays open
-        Prompt::Message message;
+        Notice message;
     };
     PasswordOutcome ChangePassword(int operatorId, const QString& operatorName, const QString& oldPassword,
                                    const QString& newPassword, const QString& confirmation);
 
 private:
-    Prompt::Message NameTaken(const QString& name, int ownId);
+    Notice NameTaken(const QString& name, int ownId);
 
     CDBLocal& m_db;
     QString m_initialPassword;
@@ -59,17 +59,17 @@ public:
 
     struct Outcome {
         bool done = false;
-        Prompt::Message message;
+        Notice message;
         RoleRecord role;  // as stored when done
     };
     // `editing` null adds a role. Names are trimmed; no two roles share a
     // name or a permission value.
     Outcome Save(const RoleRecord* editing, const QString& name, quint32 value);
 
-    static Prompt::Message CheckEdit(const RoleRecord& role);
+    static Notice CheckEdit(const RoleRecord& role);
     // Before the question "是否要删除 %s": why the role cannot go (or nothing).
-    Prompt::Message CheckDelete(const RoleRecord* role);
-    Prompt::Message Delete(const RoleRecord& role);  // empty on success
+    Notice CheckDelete(const RoleRecord* role);
+    Notice Delete(const RoleRecord& role);  // empty on success
 
 private:
     CDBLocal& m_db;

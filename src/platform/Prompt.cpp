@@ -44,10 +44,17 @@ void Info(const QString& text, const QString& title) { Current()->Show(Icon::Inf
 void Warning(const QString& text, const QString& title) { Current()->Show(Icon::Warning, title, text, false); }
 void Error(const QString& text, const QString& title) { Current()->Show(Icon::Error, title, text, false); }
 
-void Show(const Message& message)
+void Show(const Notice& notice)
 {
-    if (!message.Empty())
-        Current()->Show(message.icon, message.title, message.text, false);
+    if (notice.Empty())
+        return;
+    Icon icon = Icon::Information;
+    switch (notice.kind) {
+    case Notice::Kind::Information: icon = Icon::Information; break;
+    case Notice::Kind::Warning: icon = Icon::Warning; break;
+    case Notice::Kind::Error: icon = Icon::Error; break;
+    }
+    Current()->Show(icon, notice.title, notice.text, false);
 }
 
 bool Ask(const QString& text, const QString& title, Icon icon)

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/Notice.h"
+
 #include <QString>
 #include <QList>
 
@@ -17,27 +19,18 @@ public:
     virtual Answer Show(Icon icon, const QString& title, const QString& text, bool question) = 0;
 };
 
-// A box to show: what a rule decides the operator is told. An empty text
-// means there is nothing to say.
-struct Message {
-    Icon icon = Icon::Information;
-    QString title = QString::fromUtf8("提示");
-    QString text;
-    bool Empty() const { return text.isEmpty(); }
-};
-
 // Installs a service; returns the previous one. The caller keeps ownership.
 Service* Install(Service* service);
 Service* Current();
 
-inline constexpr const char* kTitle = "提示";
+inline constexpr const char* kTitle = Notice::kTitle;
 // Title of boxes raised outside any window.
 QString ProgramTitle();
 
 void Info(const QString& text, const QString& title = QString::fromUtf8(kTitle));
 void Warning(const QString& text, const QString& title = QString::fromUtf8(kTitle));
 void Error(const QString& text, const QString& title = QString::fromUtf8(kTitle));
-void Show(const Message& message);  // nothing for an empty message
+void Show(const Notice& notice);  // nothing for an empty notice
 // Yes/No question; true for Yes.
 bool Ask(const QString& text, const QString& title = QString::fromUtf8(kTitle),
          Icon icon = Icon::Question);

@@ -4,7 +4,7 @@
 
 bool HasPermission(quint32 bit) { return (App::Operator().permission & bit) != 0; }
 
-Prompt::Message PermissionRefused()
+Notice PermissionRefused()
 {
-    return {Prompt::Icon::Warning, QStringLiteral("权限不足"), QStringLiteral("你没有权限进行此操作")};
+    return Notice::Refusal(QStringLiteral("你没有权限进行此操作"), QStringLiteral("权限不足"));
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Prompt.h"
+#include "common/Notice.h"
 
 #include <QtGlobal>
 
@@ -30,4 +30,4 @@ inline constexpr int SuperRoleId = 1;
 // Whether the logged-in operator's role holds the bit (read at login).
 bool HasPermission(quint32 bit);
 // What a refused command tells the operator.
-Prompt::Message PermissionRefused();
+Notice PermissionRefused();

@@ -1,5 +1,7 @@
 #include "PermissionCheck.h"
 
+#include "platform/Prompt.h"
+
 bool CheckPermission(quint32 bit)
 {
     if (HasPermission(bit))
