@@ -2,6 +2,8 @@
 
 #include "session/Config.h"
 #include "db/DBLocal.h"
+#include "db/Schema.h"
+#include "platform/Prompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,6 +76,18 @@ DbStatus Startup::PrepareDatabase(CDBLocal& db, const QString& path, const CfgIn
         return DbStatus::Failure(QStringLiteral("[%1]不是本程序的数据库：%2").arg(shown, reason));
     }
     return DbStatus::Success();
+}
+
+bool Startup::OpenDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg)
+{
+    const DbStatus prepared = PrepareDatabase(db, path, cfg);
+    if (!prepared) {
+        Prompt::Error(prepared.reason, Prompt::ProgramTitle());
+        return false;
+    }
+    OneTimeCleanup(db, cfg);
+    db.UpgradeTo(Schema::kCurrentVersion);  // a failed step leaves its text and start-up goes on
+    return true;
 }
 
 void Startup::OneTimeCleanup(CDBLocal& db, const CfgIni& cfg)

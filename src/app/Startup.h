@@ -33,6 +33,12 @@ UpdaterResult LaunchUpdater(const QString& folder);
 // existing file is never changed then, and the connection is left closed).
 DbStatus PrepareDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg);
 
+// The database steps of start-up in their order: prepare, the one-time
+// clean-up, the schema upgrade (whose failure does not stop start-up). A
+// database that cannot be prepared is explained in a box titled with the
+// program's name; then start-up must end (false): no login, no backup.
+bool OpenDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg);
+
 // Empties bkAsync once per installation (repeat/lock "0" or missing), then marks it done.
 void OneTimeCleanup(CDBLocal& db, const CfgIni& cfg);
 

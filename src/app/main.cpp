@@ -3,7 +3,6 @@
 #include "app/Startup.h"
 #include "session/AppState.h"
 #include "db/DBLocal.h"
-#include "db/Schema.h"
 #include "platform/Prompt.h"
 #include "platform/QtTranslations.h"
 #include "platform/SingleInstance.h"
@@ -70,15 +69,10 @@ int main(int argc, char* argv[])
 
     auto db = std::make_unique<CDBLocal>();
     App::SetDb(db.get());
-    const DbStatus prepared = Startup::PrepareDatabase(*db, App::DatabasePath(), App::Cfg());
-    if (!prepared) {
-        // Without the database there is nothing to log in to, and nothing to back up.
-        Prompt::Error(prepared.reason, Prompt::ProgramTitle());
+    if (!Startup::OpenDatabase(*db, App::DatabasePath(), App::Cfg())) {
         App::SetDb(nullptr);
         return 1;
     }
-    Startup::OneTimeCleanup(*db, App::Cfg());
-    db->UpgradeTo(Schema::kCurrentVersion);  // a failed step leaves its text and start-up goes on
 
     int rc = 0;
     bool loggedIn = false;

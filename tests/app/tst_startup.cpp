@@ -124,6 +124,16 @@ void TestStartup::foreignFileIsRefusedUntouched()
     QVERIFY(status.reason.contains(QStringLiteral("SYS.mdb")));
     QVERIFY(!folder.Db().IsOpen());
     QCOMPARE(bytes(), before);
+
+    // as start-up shows it: the reason under the program's name, then the end
+    Prompt::RecordingPrompt prompt;
+    QVERIFY(!Startup::OpenDatabase(folder.Db(), path, App::Cfg()));
+    QCOMPARE(prompt.boxes.size(), 1);
+    QCOMPARE(prompt.LastTitle(), QStringLiteral("Quillory图书管理系统"));
+    QCOMPARE(prompt.LastText(), status.reason);
+    QCOMPARE(prompt.boxes.first().icon, Prompt::Icon::Error);
+    QCOMPARE(bytes(), before);
+    QVERIFY(!QDir(folder.Folder() + QStringLiteral("backup")).exists());
 }
 
 void TestStartup::failedCreationLeavesNoFile()
