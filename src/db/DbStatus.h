@@ -16,9 +16,6 @@ struct DbStatus {
     bool Ok() const { return code == kOk; }
     explicit operator bool() const { return Ok(); }
 
-    // The code alone: `status == DbStatus::kOk`.
-    friend bool operator==(const DbStatus& status, int code) { return status.code == code; }
-
     static DbStatus Success() { return {}; }
     static DbStatus Failure(QString reason, int code = kFailed) { return {code, std::move(reason)}; }
     static DbStatus Exists(QString reason = QString()) { return {kExists, std::move(reason)}; }

@@ -385,7 +385,7 @@ void TestMainWindow::reloginChangesTheOperatorShown()
     OperatorRecord li;
     li.name = QStringLiteral("li");
     li.roleId = 1;
-    QCOMPARE(OperatorStore(m_folder->Db()).AddOperator(li, QStringLiteral("pw")), 0);
+    QVERIFY(OperatorStore(m_folder->Db()).AddOperator(li, QStringLiteral("pw")).Ok());
     CVellumstackDlg w(Modules());
     WhenModal<CDlgLogin>([](CDlgLogin* login) { Click(login, "btnCancel"); });
     w.OnCommand(950);
