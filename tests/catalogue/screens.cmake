@@ -1,1 +1,2 @@
-# catalogue: screens
+# Catalogue reference pages: the rules without widgets, then the screens.
+quillory_add_test(tst_referencerules SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/tst_referencerules.cpp)
