@@ -3,6 +3,7 @@
 #include "DbResult.h"
 #include "DbStatus.h"
 
+#include <QHash>
 #include <QVariantList>
 #include <optional>
 
@@ -64,6 +65,15 @@ public:
     // The same on any connection; the reason to `reason`.
     static int CheckProgramTables(sqlite3* handle, QString& reason);
 
+    // The name-to-id maps the lookups keep per kind for the life of this
+    // object. A store that writes a kind's table keeps its map true or drops it.
+    struct NameMap {
+        bool loaded = false;
+        QHash<QString, QString> ids;
+    };
+    NameMap& NameMapOf(const QString& kind) { return m_nameMaps[kind]; }
+    void DropNameMap(const QString& kind) { m_nameMaps.remove(kind); }
+
     static constexpr int kBusyTimeoutMs = 10000;
     // For this connection, now and at every later opening.
     void SetBusyTimeout(int ms);
@@ -74,6 +84,7 @@ private:
     int RunStatements(const char* const* statements, size_t count);
     QString m_initialPassword = QStringLiteral("480273");
     int m_busyTimeoutMs = kBusyTimeoutMs;
+    QHash<QString, NameMap> m_nameMaps;
 
     // The transaction the guards share: how many guards are inside it, and
     // whether an inner one gave up (then the whole of it is rolled back).
