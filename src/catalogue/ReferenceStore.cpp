@@ -10,8 +10,8 @@ const char* const kListNames[ReferenceStore::kListCount] = {
 };
 
 const char* const kVariantLoadFailed[ReferenceStore::kListCount] = {
-    "馆藏类型获取失败,错误原因：\r\n%1", "出版周期获取失败,错误原因：\r\n%1", "语言获取失败,错误原因：\r\n%1",
-    "附件获取失败,错误原因：\r\n%1",     "载体形态获取失败,错误原因：\r\n%1", "出版版次获取失败,错误原因：\r\n%1",
+    "馆藏类型获取失败,错误原因：\r\n%s", "出版周期获取失败,错误原因：\r\n%s", "语言获取失败,错误原因：\r\n%s",
+    "附件获取失败,错误原因：\r\n%s",     "载体形态获取失败,错误原因：\r\n%s", "出版版次获取失败,错误原因：\r\n%s",
 };
 
 const char* const kOpenFailed = "数据库打开失败！";
@@ -75,7 +75,7 @@ DbStatus ReferenceStore::LoadBookClsList(QList<BookCls>& out)
         return m_db.StatusOf(scope.Status());
     const auto r = m_db.Query(QStringLiteral("SELECT * from bookCls "));
     if (!r)
-        return m_db.StatusOf(-1, Wrap("图书分类获取失败,错误原因：\r\n%1"));
+        return m_db.StatusOf(-1, Wrap("图书分类获取失败,错误原因：\r\n%s"));
     if (r->Rows() == 0) {
         // a category tree always has its root
         const int rc = m_db.Execute(QStringLiteral(
@@ -150,7 +150,7 @@ DbStatus ReferenceStore::LoadShuJiaList(QList<ShuJia>& out)
     out.clear();
     const auto r = m_db.Query(QStringLiteral("SELECT * from shuJia "));
     if (!r)
-        return m_db.StatusOf(-1, Wrap("书架信息获取失败,错误原因：\r\n%1"));
+        return m_db.StatusOf(-1, Wrap("书架信息获取失败,错误原因：\r\n%s"));
     for (int i = 1; i <= r->Rows(); ++i) {
         const auto row = r->Row(i);
         out.append({row->Int(0), row->Text(1), row->Int(2), row->Text(3)});
@@ -207,7 +207,7 @@ DbStatus ReferenceStore::LoadPublisherList(QList<Publisher>& out)
     out.clear();
     const auto r = m_db.Query(QStringLiteral("SELECT * from publisher "));
     if (!r)
-        return m_db.StatusOf(-1, Wrap("出版社信息获取失败,错误原因：\r\n%1"));
+        return m_db.StatusOf(-1, Wrap("出版社信息获取失败,错误原因：\r\n%s"));
     for (int i = 1; i <= r->Rows(); ++i) {
         const auto row = r->Row(i);
         out.append({row->Int(0), row->Text(1), row->Text(2), row->Text(3), row->Text(4)});

@@ -41,12 +41,16 @@ public:
     qint64 LastInsertId() const;
     // A return code as a store's status: any failure is kFailed (the
     // engine's own code 1 must not read as "already exists"), its reason the
-    // last error text, put into `wrap` ("…%1…") when given.
+    // last error text, put into `wrap` ("…%s…" or "…%1…") when given.
     DbStatus StatusOf(int rc, const QString& wrap = QString()) const
     {
         if (rc == 0)
             return DbStatus::Success();
-        return DbStatus::Failure(wrap.isEmpty() ? m_lastError : wrap.arg(m_lastError));
+        if (wrap.isEmpty())
+            return DbStatus::Failure(m_lastError);
+        if (wrap.contains(QLatin1String("%s")))
+            return DbStatus::Failure(QString(wrap).replace(QLatin1String("%s"), m_lastError));
+        return DbStatus::Failure(wrap.arg(m_lastError));
     }
 
     // The password the seeded operator gets (stored as a hash); from cfg.ini.
