@@ -1,1 +1,298 @@
 #include "BookStore.h"
+
+#include "common/Clock.h"
+#include "common/TextRules.h"
+#include "db/DBLocal.h"
+
+namespace {
+
+const char* const kLoadFailed = "图书信息获取失败,错误原因：\r\n%1";
+const char* const kCountFailed = "图书数量获取失败,错误原因：\r\n%1";
+const char* const kLastIdFailed = "失败,错误原因：\r\n%1";
+const char* const kInsertFailed = "Insert Error: %1";
+const char* const kOpenFailed = "数据库打开失败！";
+// The title the online lookup stores when it found nothing.
+const char* const kLookupPlaceholder = "未搜索到,请手动录入";
+
+QString Wrap(const char* text) { return QString::fromUtf8(text); }
+
+// The eight columns a keyword is looked for in; ?1 is the '%keyword%' pattern.
+const QString kSearchWhere = QStringLiteral(
+    "tiaoma like ?1 or pym like ?1  or name like ?1 or fenlei like ?1 or zuozhe like ?1 or pubname like ?1 "
+    "or isbn like ?1 or dengji like ?1");
+const QString kPageWhere = QStringLiteral(
+    "tiaoma like ?1 or name like ?1 or pym like ?1  or fenlei like ?1 or zuozhe like ?1 or pubname like ?1 "
+    "or isbn like ?1 or dengji like ?1");
+
+QString Pattern(const QString& keyword) { return u'%' + keyword + u'%'; }
+
+// Days before now as a stored time text.
+QString CutOff(int days) { return TimeText(Clock::Now().addSecs(-static_cast<qint64>(days) * 86400)); }
+
+int IntCell(const dbResult& r, int row, int column) { return NumericTextInt(r.Cell(row, column)); }
+
+// One bookView row by column position. Queries that join more columns after
+// the view's (the ranking) still start with the view's 42; a column a query
+// does not have keeps the new record's value.
+BookRecord RecordOf(const dbResult& r, int row)
+{
+    const int columns = r.Columns();
+    BookRecord b;
+    const auto T = [&](int c, QString& field) {
+        if (c < columns)
+            field = r.Cell(row, c);
+    };
+    const auto I = [&](int c, int& field) {
+        if (c < columns)
+            field = NumericTextInt(r.Cell(row, c));
+    };
+    I(0, b.id);
+    T(1, b.tiaoma);
+    T(2, b.name);
+    T(3, b.pym);
+    T(4, b.flid);
+    T(5, b.fenlei);
+    I(6, b.gclxId);
+    T(7, b.guancang);
+    T(8, b.zuozhe);
+    if (9 < columns)
+        b.dingjia = DecimalText(r.Cell(row, 9));
+    I(10, b.pubid);
+    T(11, b.pubname);
+    T(12, b.chbanriqi);
+    T(13, b.guanJianCi);
+    T(14, b.isbn);
+    T(15, b.cbm);
+    I(16, b.banCiId);
+    T(17, b.banCi);
+    T(18, b.issn);
+    T(19, b.gncn);
+    I(20, b.cbzqId);
+    T(21, b.zhouqiName);
+    T(22, b.zbdw);
+    I(23, b.yyId);
+    T(24, b.yuyan);
+    I(25, b.ztxtId);
+    T(26, b.zaiTi);
+    I(27, b.fujianid);
+    T(28, b.fujian);
+    T(29, b.dengji);
+    I(30, b.num);
+    I(31, b.borwnum);
+    I(32, b.selnum);
+    I(33, b.shujiaid);
+    T(34, b.shuja);
+    I(35, b.browTimes);
+    T(36, b.jianjie);
+    T(37, b.remark);
+    I(38, b.operid);
+    T(39, b.opername);
+    T(40, b.readAge1);
+    I(41, b.readAge2);
+    return b;
+}
+
+} // namespace
+
+QString BookStore::AutoBarcode(int id) { return QStringLiteral("%1").arg(id, 8, 10, QLatin1Char('0')); }
+
+DbStatus BookStore::LoadBookList(QList<BookRecord>& out, const QString& sql, const QVariantList& values)
+{
+    const auto r = m_db.Query(sql, values);
+    if (!r)
+        return m_db.StatusOf(-1, Wrap(kLoadFailed));
+    out.reserve(out.size() + r->Rows());
+    for (int i = 1; i <= r->Rows(); ++i)
+        out.append(RecordOf(*r, i));
+    return DbStatus::Success();
+}
+
+DbStatus BookStore::LoadLatestBooks(QList<BookRecord>& out, int limit)
+{
+    return LoadBookList(out, QStringLiteral("SELECT * from bookView order by id desc limit ? offset 0 "), {limit});
+}
+
+DbStatus BookStore::LoadBooksAddedWithin(QList<BookRecord>& out, int days)
+{
+    return LoadBookList(out, QStringLiteral("SELECT * from bookView where dengji>?"), {CutOff(days)});
+}
+
+DbStatus BookStore::LoadTopBorrowedBooks(QList<BookRecord>& out, int days, int limit)
+{
+    return LoadBookList(out,
+                        QStringLiteral("select * From bookView inner join (select  bookbor_tsid as id , count(1) cnt "
+                                       "from bookBrow where bookbor_djcrq>? group by bookbor_tsid order by cnt desc  "
+                                       "limit ? offset 0)top10 on top10.id=bookView.id"),
+                        {CutOff(days), limit});
+}
+
+DbStatus BookStore::SearchBooks(QList<BookRecord>& out, const QString& keyword)
+{
+    return LoadBookList(out, QStringLiteral("select * from bookView where ") + kSearchWhere + u' ',
+                        {Pattern(keyword)});
+}
+
+DbStatus BookStore::CountBooks(const QString& keyword, int& count)
+{
+    const auto r = keyword.isEmpty()
+        ? m_db.Query(QStringLiteral("SELECT count(*) from bookInfo "))
+        : m_db.Query(QStringLiteral("select count(*) from bookView where ") + kPageWhere + u';', {Pattern(keyword)});
+    if (!r)
+        return m_db.StatusOf(-1, Wrap(kCountFailed));
+    count = r->Rows() > 0 ? IntCell(*r, 1, 0) : 0;
+    return DbStatus::Success();
+}
+
+DbStatus BookStore::LoadBookPage(QList<BookRecord>& out, const QString& keyword, int offset, int limit)
+{
+    if (keyword.isEmpty())
+        return LoadBookList(out, QStringLiteral("SELECT * from bookView order by id desc limit ? offset ?; "),
+                            {limit, offset});
+    // ?2 and ?3 after the repeated ?1
+    return LoadBookList(out, QStringLiteral("select * from bookView where ") + kPageWhere
+                                 + QStringLiteral("  limit ?2 offset ?3;"),
+                        {Pattern(keyword), limit, offset});
+}
+
+DbStatus BookStore::LoadNeverBorrowedBooks(QList<BookRecord>& out)
+{
+    return LoadBookList(out, QStringLiteral("select * from bookView where browTimes=0;"));
+}
+
+DbStatus BookStore::LoadLowStockBooks(QList<BookRecord>& out, int threshold)
+{
+    return LoadBookList(out, QStringLiteral("SELECT * from bookView where (num - selnum)<=?;"), {threshold});
+}
+
+DbStatus BookStore::FindBookById(BookRecord& book)
+{
+    DbOpenScope scope(m_db);
+    if (!scope.Ok())
+        return DbStatus::Failure(Wrap(kOpenFailed));
+    QList<BookRecord> found;
+    const DbStatus st = LoadBookList(found, QStringLiteral("SELECT * from bookView  where id=? ;"), {book.id});
+    if (st && !found.isEmpty())
+        book = found.first();
+    return st;
+}
+
+DbStatus BookStore::FindBookByBarcode(BookRecord& book)
+{
+    DbOpenScope scope(m_db);
+    if (!scope.Ok())
+        return DbStatus::Failure(Wrap(kOpenFailed));
+    QList<BookRecord> found;
+    const DbStatus st =
+        LoadBookList(found, QStringLiteral("SELECT * from bookView  where tiaoma=? ;"), {book.tiaoma});
+    if (st && !found.isEmpty())
+        book = found.first();
+    return st;
+}
+
+DbStatus BookStore::FindBookByIsbn(BookRecord& book, bool& found)
+{
+    found = false;
+    QList<BookRecord> list;
+    const DbStatus st =
+        LoadBookList(list, QStringLiteral("SELECT * from bookView where isbn=? order by id desc ;"), {book.isbn});
+    if (!st || list.isEmpty() || list.first().name == Wrap(kLookupPlaceholder))
+        return st;
+    const int id = book.id;
+    book = list.first();
+    book.id = id;
+    found = true;
+    return st;
+}
+
+DbStatus BookStore::GetLastBookId(int& id)
+{
+    const auto r = m_db.Query(QStringLiteral("SELECT seq from sqlite_sequence where name='bookInfo' ;"));
+    if (!r)
+        return m_db.StatusOf(-1, Wrap(kLastIdFailed));
+    id = r->Rows() > 0 ? IntCell(*r, 1, 0) : 0;
+    return DbStatus::Success();
+}
+
+DbStatus BookStore::InsertBook(BookRecord& book)
+{
+    // The title row and the rest of the record go in together or not at all;
+    // the guard also keeps one connection for the last insert id.
+    if (book.id != 0)
+        return DbStatus::Exists();  // a stored record
+    DbTransaction tx(m_db);
+    if (!tx.Ok())
+        return m_db.StatusOf(tx.Status());
+    if (!book.tiaoma.isEmpty()) {
+        BookRecord stored;
+        stored.tiaoma = book.tiaoma;
+        if (const DbStatus st = FindBookByBarcode(stored); !st)
+            return st;
+        if (stored.id != 0) {
+            // nothing was written: end cleanly, so an outer transaction goes on
+            if (const int rc = tx.Commit(); rc != 0)
+                return m_db.StatusOf(rc);
+            return DbStatus::Exists();
+        }
+    }
+    const int rc = m_db.Execute(QStringLiteral("INSERT INTO bookInfo(book_mc) VALUES(?);"), {book.name});
+    if (rc != 0)
+        return m_db.StatusOf(rc, Wrap(kInsertFailed));
+    BookRecord stored = book;
+    stored.dengji = TodayText();
+    stored.id = static_cast<int>(m_db.LastInsertId());
+    if (stored.tiaoma.isEmpty())
+        stored.tiaoma = AutoBarcode(stored.id);
+    if (const DbStatus st = UpdateBook(stored); !st)
+        return st;
+    if (const int committed = tx.Commit(); committed != 0)
+        return m_db.StatusOf(committed);
+    book = stored;
+    return DbStatus::Success();
+}
+
+DbStatus BookStore::UpdateBook(const BookRecord& b)
+{
+    static const QString sql = QStringLiteral(
+        "UPDATE bookInfo SET book_tm=?,book_mc=?,book_pym=?,book_fl=?,book_gclxid=?,book_zz=?,book_dj=?,book_cbs=?,"
+        "book_dcbrq=?,book_ztc=?,book_isbn=?,book_cbm=?,book_cbbc=?,book_gjissn=?,book_gncn=?,book_cbzq=?,"
+        "book_readage1 =? ,book_zbdw =?,book_skyyID=?,book_ztxtID=?,book_skfj=?,book_ddjrq=?,book_izcs=?,"
+        "book_ijcs=?,book_iscs=?,book_szsj =?,book_ijccs =?,book_mnrjj =?,book_mbz  =?,book_lrczyid =?  "
+        "where book_id=?;");
+    return m_db.StatusOf(m_db.Execute(
+        sql, {b.tiaoma, b.name, b.pym, b.flid, b.gclxId, b.zuozhe, b.dingjia, b.pubid, b.chbanriqi, b.guanJianCi,
+              b.isbn, b.cbm, b.banCiId, b.issn, b.gncn, b.cbzqId, b.readAge1, b.zbdw, b.yyId, b.ztxtId, b.fujianid,
+              b.dengji, b.num, b.borwnum, b.selnum, b.shujiaid, b.browTimes, b.jianjie, b.remark, b.operid, b.id}));
+}
+
+DbStatus BookStore::DeleteBook(const BookRecord* book)
+{
+    if (!book)
+        return m_db.StatusOf(m_db.Execute(QStringLiteral("delete from bookInfo;")));
+    return m_db.StatusOf(m_db.Execute(QStringLiteral("delete from bookInfo where book_id =?;"), {book->id}));
+}
+
+DbStatus BookStore::DeleteBooks(const QList<int>& ids)
+{
+    if (ids.isEmpty())
+        return DbStatus::Success();
+    // Bound in slices (the engine limits the parameters of one statement),
+    // all of them in one transaction as the single statement was.
+    constexpr qsizetype kSlice = 500;
+    DbTransaction tx(m_db);
+    if (!tx.Ok())
+        return m_db.StatusOf(tx.Status());
+    for (qsizetype from = 0; from < ids.size(); from += kSlice) {
+        const qsizetype n = qMin(kSlice, ids.size() - from);
+        QString marks;
+        QVariantList values;
+        values.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            values.append(ids.at(from + i));
+        }
+        const int rc = m_db.Execute(QStringLiteral("delete from bookInfo where book_id in(%1);").arg(marks), values);
+        if (rc != 0)
+            return m_db.StatusOf(rc);
+    }
+    return m_db.StatusOf(tx.Commit());
+}
