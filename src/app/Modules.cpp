@@ -3,6 +3,7 @@
 #include "admin/CDlgChangePwd.h"
 #include "admin/CDlgLogin.h"
 #include "admin/CDlgUserRoleManage.h"
+#include "catalogue/CDlgBaseParam.h"
 #include "shell/CDlgClsRoomManage.h"
 
 namespace {
@@ -25,5 +26,11 @@ CVellumstackDlg::ModuleTable ProgramModules()
     table.dialogs.insert(900, RunModal<CDlgUserRoleManage>);
     table.dialogs.insert(930, RunModal<CDlgChangePwd>);
     table.dialogs.insert(950, RunModal<CDlgLogin>);
+    // the base-data window, each command at its own page
+    for (int page = 0; page < 4; ++page)
+        table.dialogs.insert(1270 + page, [page](CVellumstackDlg* w) {
+            CDlgBaseParam dlg(page, w);
+            dlg.exec();
+        });
     return table;
 }

@@ -217,6 +217,11 @@ Notice ReferenceRules::AfterWrite(Write write, const DbStatus& status)
     return {};
 }
 
+Notice ReferenceRules::AfterLoad(const DbStatus& status)
+{
+    return status.Ok() ? Notice{} : Notice::Failure(status.reason, QString::fromUtf8(Notice::kTitle));
+}
+
 QString ReferenceRules::CategoryDialogTitle(const BookCls& cls)
 {
     return cls.id == 0 ? QStringLiteral("添加分类") : QStringLiteral("修改分类");

@@ -84,6 +84,8 @@ public:
         DeleteVariant,
     };
     static Notice AfterWrite(Write write, const DbStatus& status);
+    // A list that could not be loaded: the load's reason.
+    static Notice AfterLoad(const DbStatus& status);
 
     // --- CDlgBookClsModify ------------------------------------------------
     static QString CategoryDialogTitle(const BookCls& cls);
