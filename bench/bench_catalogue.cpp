@@ -1,0 +1,374 @@
+// The book list over a large catalogue: counting, paging and searching
+// through BookStore, each against the same statement run through the raw
+// SQLite API on its own connection to the same file, reading every column of
+// every row into QStrings as the database object does.
+//
+// After the pairs it looks at where the time of a keyword page goes (the
+// view's joins against the LIKE over eight columns) and times rewritten
+// statements that select the same rows without changing the file.
+#include "BenchData.h"
+
+#include "catalogue/BookStore.h"
+#include "db/DBLocal.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+constexpr int kPageSize = 25;
+
+// The statements BookStore runs (placeholders in place of the values).
+const char* const kCountAll = "SELECT count(*) from bookInfo ";
+const char* const kCountKeyword =
+    "select count(*) from bookView where tiaoma like ?1 or name like ?1 or pym like ?1  or fenlei like ?1 or "
+    "zuozhe like ?1 or pubname like ?1 or isbn like ?1 or dengji like ?1;";
+const char* const kPage = "SELECT * from bookView order by id desc limit ? offset ?; ";
+const char* const kPageKeyword =
+    "select * from bookView where tiaoma like ?1 or name like ?1 or pym like ?1  or fenlei like ?1 or zuozhe like ?1 "
+    "or pubname like ?1 or isbn like ?1 or dengji like ?1  limit ?2 offset ?3;";
+const char* const kSearch =
+    "select * from bookView where tiaoma like ?1 or pym like ?1  or name like ?1 or fenlei like ?1 or zuozhe like ?1 "
+    "or pubname like ?1 or isbn like ?1 or dengji like ?1 ";
+
+using Value = std::variant<int, QString>;
+
+void Die(const char* what, const QString& why = QString())
+{
+    std::fprintf(stderr, "bench_catalogue: %s %s\n", what, qPrintable(why));
+    std::exit(1);
+}
+
+struct Env {
+    BenchData::CatalogueInfo info;
+    CDBLocal db;
+    std::unique_ptr<BookStore> store;
+    sqlite3* raw = nullptr;
+    QString keyword;
+    QString pattern;
+    int total = 0;
+    int matches = 0;
+    int middle = 0;         // offset of the middle page without keyword
+    int keywordMiddle = 0;  // offset of the middle page of the matches
+};
+
+Env& E()
+{
+    static Env env;
+    return env;
+}
+
+sqlite3_stmt* Prepare(const char* sql, const std::vector<Value>& values)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(E().raw, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        Die("raw prepare", QString::fromUtf8(sqlite3_errmsg(E().raw)));
+    int i = 1;
+    for (const Value& v : values) {
+        if (const int* n = std::get_if<int>(&v)) {
+            sqlite3_bind_int64(stmt, i, *n);
+        } else {
+            const QByteArray text = std::get<QString>(v).toUtf8();
+            sqlite3_bind_text(stmt, i, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+        ++i;
+    }
+    return stmt;
+}
+
+// Every cell of every row as text, column names first, as a dbResult holds it.
+size_t RawRows(const char* sql, const std::vector<Value>& values)
+{
+    sqlite3_stmt* stmt = Prepare(sql, values);
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<QString> cells;
+    cells.reserve(static_cast<size_t>(columns) * 16);
+    for (int c = 0; c < columns; ++c)
+        cells.push_back(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            cells.push_back(text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)) : QString());
+        }
+    }
+    if (rc != SQLITE_DONE)
+        Die("raw step", QString::fromUtf8(sqlite3_errmsg(E().raw)));
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(cells.data());
+    return columns ? cells.size() / columns - 1 : 0;
+}
+
+int RawCount(const char* sql, const std::vector<Value>& values)
+{
+    sqlite3_stmt* stmt = Prepare(sql, values);
+    if (sqlite3_step(stmt) != SQLITE_ROW)
+        Die("raw count", QString::fromUtf8(sqlite3_errmsg(E().raw)));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const int n = QString::fromUtf8(text).toInt();
+    sqlite3_finalize(stmt);
+    return n;
+}
+
+int OursCount(const QString& keyword)
+{
+    int n = 0;
+    if (const DbStatus st = E().store->CountBooks(keyword, n); !st)
+        Die("count", st.reason);
+    return n;
+}
+
+size_t OursPage(const QString& keyword, int offset)
+{
+    QList<BookRecord> out;
+    if (const DbStatus st = E().store->LoadBookPage(out, keyword, offset, kPageSize); !st)
+        Die("page", st.reason);
+    return static_cast<size_t>(out.size());
+}
+
+size_t OursSearch(const QString& keyword)
+{
+    QList<BookRecord> out;
+    if (const DbStatus st = E().store->SearchBooks(out, keyword); !st)
+        Die("search", st.reason);
+    return static_cast<size_t>(out.size());
+}
+
+struct Pair {
+    const char* name;
+    std::function<void()> ours;
+    std::function<void()> raw;
+};
+
+std::vector<Pair> Pairs()
+{
+    Env& e = E();
+    const QString kw = e.keyword;
+    const QString pat = e.pattern;
+    return {
+        {"count, no keyword", [] { benchmark::DoNotOptimize(OursCount(QString())); },
+         [] { benchmark::DoNotOptimize(RawCount(kCountAll, {})); }},
+        {"page 1, no keyword", [] { benchmark::DoNotOptimize(OursPage(QString(), 0)); },
+         [] { benchmark::DoNotOptimize(RawRows(kPage, {kPageSize, 0})); }},
+        {"middle page, no keyword", [&e] { benchmark::DoNotOptimize(OursPage(QString(), e.middle)); },
+         [&e] { benchmark::DoNotOptimize(RawRows(kPage, {kPageSize, e.middle})); }},
+        {"count, keyword", [kw] { benchmark::DoNotOptimize(OursCount(kw)); },
+         [pat] { benchmark::DoNotOptimize(RawCount(kCountKeyword, {pat})); }},
+        {"page 1, keyword", [kw] { benchmark::DoNotOptimize(OursPage(kw, 0)); },
+         [pat] { benchmark::DoNotOptimize(RawRows(kPageKeyword, {pat, kPageSize, 0})); }},
+        {"middle page, keyword", [kw, &e] { benchmark::DoNotOptimize(OursPage(kw, e.keywordMiddle)); },
+         [pat, &e] { benchmark::DoNotOptimize(RawRows(kPageKeyword, {pat, kPageSize, e.keywordMiddle})); }},
+        {"search, keyword", [kw] { benchmark::DoNotOptimize(OursSearch(kw)); },
+         [pat] { benchmark::DoNotOptimize(RawRows(kSearch, {pat})); }},
+    };
+}
+
+double Ms(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Interleaved runs, the order swapped every round so neither arm always
+// finds the cache warmed by the other; the medians of each arm.
+void Compare(const Pair& p)
+{
+    const double once = Ms(p.ours) + Ms(p.raw);
+    const int rounds = std::clamp(static_cast<int>(3000.0 / std::max(once, 0.01)), 7, 201);
+    std::vector<double> ours, raw;
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2) {
+            raw.push_back(Ms(p.raw));
+            ours.push_back(Ms(p.ours));
+        } else {
+            ours.push_back(Ms(p.ours));
+            raw.push_back(Ms(p.raw));
+        }
+    }
+    const double o = Median(ours), w = Median(raw);
+    std::printf("  %-24s ours %9.3f ms   raw %9.3f ms   ratio %.2f   (%d rounds)\n", p.name, o, w, o / w, rounds);
+}
+
+double MedianOf(int runs, const std::function<void()>& f)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i)
+        t.push_back(Ms(f));
+    return Median(t);
+}
+
+std::vector<int> RawIds(const char* sql, const std::vector<Value>& values)
+{
+    sqlite3_stmt* stmt = Prepare(sql, values);
+    std::vector<int> ids;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int(stmt, 0));
+    sqlite3_finalize(stmt);
+    return ids;
+}
+
+void ExplainPlan(const char* sql, const std::vector<Value>& values)
+{
+    const std::string explain = std::string("EXPLAIN QUERY PLAN ") + sql;
+    sqlite3_stmt* stmt = Prepare(explain.c_str(), values);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        std::printf("    %d %d %s\n", sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1),
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+    sqlite3_finalize(stmt);
+}
+
+// Statements that select the same rows as the keyword page and count, the
+// filter run over bookInfo alone and the view joined only for the page's rows.
+const char* const kFilterOverTable =
+    "book_tm like ?1 or book_mc like ?1 or book_pym like ?1 "
+    "or book_fl in (select bookCls_id from bookCls where bookCls_mc like ?1) or book_zz like ?1 "
+    "or book_cbs in (select publish_id from publisher where publish_mc like ?1) or book_isbn like ?1 "
+    "or book_ddjrq like ?1";
+
+void Analyse()
+{
+    Env& e = E();
+    const QString pat = e.pattern;
+    std::printf("\nWhere a keyword page spends its time (%d titles, keyword matching %d):\n", e.total, e.matches);
+    std::printf("  plan of the keyword page:\n");
+    ExplainPlan(kPageKeyword, {pat, kPageSize, e.keywordMiddle});
+
+    const auto count = [](const char* sql, const std::vector<Value>& v) {
+        return [sql, v] { benchmark::DoNotOptimize(RawCount(sql, v)); };
+    };
+    struct Probe { const char* what; std::function<void()> f; };
+    const std::string countTable = std::string("select count(*) from bookInfo where ") + kFilterOverTable;
+    const Probe probes[] = {
+        {"scan of bookView, no filter (count of a column)",
+         count("select count(guancang) from bookView", {})},
+        {"LIKE over the 6 own columns of bookInfo",
+         count("select count(*) from bookInfo where book_tm like ?1 or book_mc like ?1 or book_pym like ?1 or "
+               "book_zz like ?1 or book_isbn like ?1 or book_ddjrq like ?1",
+               {pat})},
+        {"the same 6 columns through bookView",
+         count("select count(*) from bookView where tiaoma like ?1 or name like ?1 or pym like ?1 or zuozhe like ?1 "
+               "or isbn like ?1 or dengji like ?1",
+               {pat})},
+        {"all 8 columns through bookView (CountBooks)", count(kCountKeyword, {pat})},
+        {"all 8 over bookInfo, names by subquery", count(countTable.c_str(), {pat})},
+        {"title alone over bookInfo", count("select count(*) from bookInfo where book_mc like ?1", {pat})},
+        {"title alone, instr() instead of LIKE",
+         count("select count(*) from bookInfo where instr(book_mc, ?1) > 0", {e.keyword})},
+    };
+    std::printf("  counting with parts of the work (median of 5):\n");
+    for (const Probe& p : probes)
+        std::printf("    %-50s %9.2f ms\n", p.what, MedianOf(5, p.f));
+
+    // The rewritten pages must list exactly what the statements of the store list.
+    const std::string pageTable = std::string("select * from bookView where id in (select book_id from bookInfo where ")
+        + kFilterOverTable + " limit ?2 offset ?3) order by id;";
+    const char* const pageNoKeyword =
+        "select * from bookView where id in (select book_id from bookInfo order by book_id desc limit ?1 offset ?2) "
+        "order by id desc;";
+    struct Rewrite { const char* what; const char* before; std::vector<Value> beforeValues; const char* after;
+                     std::vector<Value> afterValues; };
+    const Rewrite rewrites[] = {
+        {"middle page, keyword", kPageKeyword, {pat, kPageSize, e.keywordMiddle}, pageTable.c_str(),
+         {pat, kPageSize, e.keywordMiddle}},
+        {"last page, keyword", kPageKeyword, {pat, kPageSize, e.matches - e.matches % kPageSize}, pageTable.c_str(),
+         {pat, kPageSize, e.matches - e.matches % kPageSize}},
+        {"middle page, no keyword", kPage, {kPageSize, e.middle}, pageNoKeyword, {kPageSize, e.middle}},
+        {"count, keyword", kCountKeyword, {pat}, countTable.c_str(), {pat}},
+    };
+    std::printf("  rewritten statements, same rows (median of 5, rows read into QStrings):\n");
+    for (const Rewrite& r : rewrites) {
+        const bool isCount = std::string(r.what).rfind("count", 0) == 0;
+        const bool same = isCount ? RawCount(r.before, r.beforeValues) == RawCount(r.after, r.afterValues)
+                                  : RawIds(r.before, r.beforeValues) == RawIds(r.after, r.afterValues);
+        const double before = MedianOf(5, [&] {
+            isCount ? void(RawCount(r.before, r.beforeValues)) : void(RawRows(r.before, r.beforeValues));
+        });
+        const double after = MedianOf(5, [&] {
+            isCount ? void(RawCount(r.after, r.afterValues)) : void(RawRows(r.after, r.afterValues));
+        });
+        std::printf("    %-24s now %9.2f ms   rewritten %9.2f ms   %s\n", r.what, before, after,
+                    same ? "same rows" : "ROWS DIFFER");
+    }
+    std::printf("  plan of the rewritten keyword page:\n");
+    ExplainPlan(pageTable.c_str(), {pat, kPageSize, e.keywordMiddle});
+}
+
+void Setup()
+{
+    Env& e = E();
+    BenchData::CatalogueOptions options;
+    if (const QByteArray n = qgetenv("QUILLORY_BENCH_TITLES"); !n.isEmpty())
+        options.titles = n.toInt();
+    QElapsedTimer t;
+    t.start();
+    const QString path = BenchData::CachedCatalogue(options, &e.info);
+    if (path.isEmpty())
+        Die("no catalogue file");
+    if (e.info.fromCache)
+        std::printf("catalogue: %s (cached)\n", qPrintable(path));
+    else
+        std::printf("catalogue: %s generated in %.1f s (titles %.1f s): %d titles, %d categories and %d shelves "
+                    "added, %d publishers\n",
+                    qPrintable(path), t.elapsed() / 1000.0, e.info.seconds, e.info.titles, e.info.categories,
+                    e.info.shelves, e.info.publishers);
+    e.db.SetConnection(path);
+    if (e.db.Open() != 0)
+        Die("open", e.db.LastError());
+    e.store = std::make_unique<BookStore>(e.db);
+    if (sqlite3_open_v2(path.toUtf8().constData(), &e.raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        Die("raw open");
+    sqlite3_busy_timeout(e.raw, CDBLocal::kBusyTimeoutMs);
+    e.keyword = BenchData::OnePercentKeyword();
+    e.pattern = u'%' + e.keyword + u'%';
+    e.total = OursCount(QString());
+    e.matches = OursCount(e.keyword);
+    e.middle = (e.total / 2) / kPageSize * kPageSize;
+    e.keywordMiddle = (e.matches / 2) / kPageSize * kPageSize;
+    std::printf("%d titles; keyword \"%s\" matches %d (%.2f%%); middle pages at offset %d and %d\n", e.total,
+                qPrintable(e.keyword), e.matches, 100.0 * e.matches / std::max(1, e.total), e.middle,
+                e.keywordMiddle);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Setup();
+    for (const Pair& p : Pairs()) {
+        benchmark::RegisterBenchmark((std::string(p.name) + "/ours").c_str(),
+                                     [f = p.ours](benchmark::State& s) { for (auto _ : s) f(); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string(p.name) + "/raw_sqlite").c_str(),
+                                     [f = p.raw](benchmark::State& s) { for (auto _ : s) f(); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\nBookStore against raw SQLite, same statements, same file (target ratio <= 1.2):\n");
+    for (const Pair& p : Pairs())
+        Compare(p);
+    Analyse();
+    sqlite3_close(E().raw);
+    E().store.reset();
+    E().db.Close();
+    return 0;
+}
