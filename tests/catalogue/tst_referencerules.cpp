@@ -49,6 +49,7 @@ private slots:
     void questions();
     void afterWrite_data();
     void afterWrite();
+    void loadFailureShowsItsReason();
     void categorySaveButton();
     void feesAreDecimalNumbers_data();
     void feesAreDecimalNumbers();
@@ -257,6 +258,15 @@ void TestReferenceRules::afterWrite()
         return;
     QCOMPARE(n.title, title);
     QCOMPARE(int(n.kind), kind);
+}
+
+void TestReferenceRules::loadFailureShowsItsReason()
+{
+    QVERIFY(Rules::AfterLoad(DbStatus::Success()).Empty());
+    const QString reason = QStringLiteral("图书分类获取失败,错误原因：\r\nno such table: bookCls");
+    const Notice n = Rules::AfterLoad(DbStatus::Failure(reason));
+    QCOMPARE(n.text, reason);
+    QCOMPARE(n.title, QStringLiteral("提示"));
 }
 
 // "保存" of the category dialog: each edit decides on its own field.
