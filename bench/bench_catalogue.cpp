@@ -36,6 +36,9 @@ const char* const kPage = "SELECT * from bookView order by id desc limit ? offse
 const char* const kPageKeyword =
     "select * from bookView where tiaoma like ?1 or name like ?1 or pym like ?1  or fenlei like ?1 or zuozhe like ?1 "
     "or pubname like ?1 or isbn like ?1 or dengji like ?1  limit ?2 offset ?3;";
+const char* const kKeywordWhere =
+    "tiaoma like ?1 or name like ?1 or pym like ?1  or fenlei like ?1 or zuozhe like ?1 "
+    "or pubname like ?1 or isbn like ?1 or dengji like ?1";
 const char* const kSearch =
     "select * from bookView where tiaoma like ?1 or pym like ?1  or name like ?1 or fenlei like ?1 or zuozhe like ?1 "
     "or pubname like ?1 or isbn like ?1 or dengji like ?1 ";
@@ -282,6 +285,11 @@ void Analyse()
     const char* const pageNoKeyword =
         "select * from bookView where id in (select book_id from bookInfo order by book_id desc limit ?1 offset ?2) "
         "order by id desc;";
+    // Paging on from the last id shown instead of an offset (the rows are in table order).
+    const std::string pageAfter = std::string("select * from bookView where (") + kKeywordWhere
+        + ") and id > ?2 limit ?3;";
+    const std::vector<int> before = RawIds(kPageKeyword, {pat, kPageSize, e.keywordMiddle - kPageSize});
+    const int lastShown = before.empty() ? 0 : before.back();
     struct Rewrite { const char* what; const char* before; std::vector<Value> beforeValues; const char* after;
                      std::vector<Value> afterValues; };
     const Rewrite rewrites[] = {
@@ -289,6 +297,8 @@ void Analyse()
          {pat, kPageSize, e.keywordMiddle}},
         {"last page, keyword", kPageKeyword, {pat, kPageSize, e.matches - e.matches % kPageSize}, pageTable.c_str(),
          {pat, kPageSize, e.matches - e.matches % kPageSize}},
+        {"middle page, keyword, after last id", kPageKeyword, {pat, kPageSize, e.keywordMiddle},
+         pageAfter.c_str(), {pat, lastShown, kPageSize}},
         {"middle page, no keyword", kPage, {kPageSize, e.middle}, pageNoKeyword, {kPageSize, e.middle}},
         {"count, keyword", kCountKeyword, {pat}, countTable.c_str(), {pat}},
     };
@@ -303,7 +313,7 @@ void Analyse()
         const double after = MedianOf(5, [&] {
             isCount ? void(RawCount(r.after, r.afterValues)) : void(RawRows(r.after, r.afterValues));
         });
-        std::printf("    %-24s now %9.2f ms   rewritten %9.2f ms   %s\n", r.what, before, after,
+        std::printf("    %-36s now %9.2f ms   rewritten %9.2f ms   %s\n", r.what, before, after,
                     same ? "same rows" : "ROWS DIFFER");
     }
     std::printf("  plan of the rewritten keyword page:\n");
