@@ -6,10 +6,10 @@
 
 namespace {
 
-const char* const kLoadFailed = "图书信息获取失败,错误原因：\r\n%1";
-const char* const kCountFailed = "图书数量获取失败,错误原因：\r\n%1";
-const char* const kLastIdFailed = "失败,错误原因：\r\n%1";
-const char* const kInsertFailed = "Insert Error: %1";
+const char* const kLoadFailed = "图书信息获取失败,错误原因：\r\n%s";
+const char* const kCountFailed = "图书数量获取失败,错误原因：\r\n%s";
+const char* const kLastIdFailed = "失败,错误原因：\r\n%s";
+const char* const kInsertFailed = "Insert Error: %s";
 const char* const kOpenFailed = "数据库打开失败！";
 // The title the online lookup stores when it found nothing.
 const char* const kLookupPlaceholder = "未搜索到,请手动录入";
