@@ -168,8 +168,7 @@ Notice ReferenceRules::ConfirmDeleteShelf(const QString& name)
 
 Notice ReferenceRules::ConfirmClearShelves()
 {
-    return Question(QStringLiteral("正式启用后的系统删除所有书架是很危险的操作\r\n可能会因此造成系统崩溃等不良后果\r\n"
-                                   "是否真的要删除所有书架"));
+    return Question(QStringLiteral("正式启用后的系统删除所有书架是很危险的操作\r\n可能会因此造成系统崩溃等不良后果\r\n是否真的要删除所有书架"));
 }
 
 Notice ReferenceRules::ConfirmDeletePublisher(const QString& name)
