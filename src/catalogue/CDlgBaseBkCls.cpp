@@ -6,41 +6,13 @@
 #include "platform/Prompt.h"
 #include "session/AppState.h"
 
-#include <QHBoxLayout>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 using Rules = ReferenceRules;
 
 CDlgBaseBkCls::CDlgBaseBkCls(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("CDlgBaseBkCls"));
-    RefScreen::PaintBackground(this);
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("categories"));
-    m_tree->setAccessibleName(QStringLiteral("图书分类"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tree->setExpandsOnDoubleClick(false);  // a double click edits
-    auto* add = RefScreen::Button(QStringLiteral("添加"), "btnAdd", this);
-    auto* modify = RefScreen::Button(QStringLiteral("修改"), "btnModify", this);
-    auto* remove = RefScreen::Button(QStringLiteral("删除"), "btnDelete", this);
-    auto* clear = RefScreen::Button(QStringLiteral("清空"), "btnClear", this);
-
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {add, modify, remove, clear})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_tree, 1);
-    layout->addLayout(buttons);
-
-    connect(add, &QPushButton::clicked, this, &CDlgBaseBkCls::Add);
-    connect(modify, &QPushButton::clicked, this, &CDlgBaseBkCls::Modify);
-    connect(remove, &QPushButton::clicked, this, &CDlgBaseBkCls::Delete);
-    connect(clear, &QPushButton::clicked, this, &CDlgBaseBkCls::Clear);
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &CDlgBaseBkCls::Modify);
-
+    m_tree = RefScreen::BuildTreePage(this, "categories", QStringLiteral("图书分类"));
     Load();
 }
 

@@ -4,10 +4,12 @@
 #include "widgets/CFilterBarGridCtrl.h"
 
 #include <QColor>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QPalette>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 // What the reference-data pages and their dialogs share on screen.
@@ -59,6 +61,41 @@ void FillTree(QTreeWidget* tree, const QList<Record>& records)
     AddNodes<Record>(nullptr, tree, records, ReferenceRules::BuildTree(records));
     if (QTreeWidgetItem* first = tree->topLevelItem(0))
         first->setExpanded(true);
+}
+
+// The category and shelf pages' one layout: the tree filling the page and
+// "添加", "修改", "删除", "清空" beside it, wired to the page's slots; a
+// double click edits.
+template <class Page>
+QTreeWidget* BuildTreePage(Page* page, const char* treeName, const QString& accessibleName)
+{
+    page->setObjectName(QString::fromLatin1(Page::staticMetaObject.className()));
+    PaintBackground(page);
+    auto* tree = new QTreeWidget(page);
+    tree->setObjectName(QString::fromLatin1(treeName));
+    tree->setAccessibleName(accessibleName);
+    tree->setHeaderHidden(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setExpandsOnDoubleClick(false);
+    auto* add = Button(QStringLiteral("添加"), "btnAdd", page);
+    auto* modify = Button(QStringLiteral("修改"), "btnModify", page);
+    auto* remove = Button(QStringLiteral("删除"), "btnDelete", page);
+    auto* clear = Button(QStringLiteral("清空"), "btnClear", page);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {add, modify, remove, clear})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(tree, 1);
+    layout->addLayout(buttons);
+
+    QObject::connect(add, &QPushButton::clicked, page, &Page::Add);
+    QObject::connect(modify, &QPushButton::clicked, page, &Page::Modify);
+    QObject::connect(remove, &QPushButton::clicked, page, &Page::Delete);
+    QObject::connect(clear, &QPushButton::clicked, page, &Page::Clear);
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, page, &Page::Modify);
+    return tree;
 }
 
 // The selected item, or null.
