@@ -51,6 +51,10 @@ struct BookRecord {
     QString opername;        // 39
     QString readAge1;        // 40 suitable reading age
     int readAge2 = 0;        // 41 not used by the program
+
+    // Only for hits of the online lookup; never stored.
+    QString picUrl;   // the picture's address
+    QString picFile;  // the downloaded picture, once there is one
 };
 
 // Books: loads over bookView, single-book lookups and the writes of bookInfo.

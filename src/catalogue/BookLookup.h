@@ -1,0 +1,39 @@
+#pragma once
+#include "BookStore.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// Looks a book up by ISBN or title at the two online bookstores, both at
+// once, in background threads. The first store to deliver a hit keeps the
+// list: the other one's hits are dropped. Hits and end notices arrive as
+// queued signals in the thread that owns this object; a newer Start stops
+// the older searches at their next hit, and destroying the object lets
+// running searches finish without reaching it.
+class BookLookup : public QObject {
+    Q_OBJECT
+public:
+    enum Store { FirstStore = 0, SecondStore = 1 };
+
+    explicit BookLookup(QObject* parent = nullptr);
+    ~BookLookup() override;
+
+    // Starts both searches for `text`; the second store saves its pictures
+    // into `tempFolder`.
+    void Start(const QString& text, const QString& tempFolder);
+
+    // The request helpers, also used on their own.
+    static QByteArray RequestHeaders();
+    static std::optional<QByteArray> FetchUrl(const QString& address, const QByteArray& headers, qint64 limit);
+    static QString UrlEncode(const QString& text);
+    // True when the picture arrived, decodes as an image and was written.
+    static bool DownloadPicture(const QString& address, const QString& file);
+    // A fresh file name in `tempFolder` for a downloaded picture.
+    static QString TempPictureName(const QString& tempFolder);
+
+signals:
+    void hit(const BookRecord& book);
+    void storeFinished(int store);
+};
