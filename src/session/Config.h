@@ -40,6 +40,11 @@ inline constexpr CfgKey EditPrice{"bookedit", "price", "0", 9};
 inline constexpr CfgKey SysAutoBookId{"sys", "autoBookId", "1", 19};
 inline constexpr CfgKey EditChkBlank{"edit", "chkBlank", "0", 19};
 inline constexpr CfgKey SearchPageSize{"search", "pageSize", "50", 19};
+// Online lookup: base addresses (http://host:port) of the two stores and of
+// the first store's picture service; empty means that store finds nothing.
+inline constexpr CfgKey LookupStore1{"lookup", "store1", "", 199};
+inline constexpr CfgKey LookupStore1Img{"lookup", "store1Img", "", 199};
+inline constexpr CfgKey LookupStore2{"lookup", "store2", "", 199};
 inline constexpr CfgKey SecurityInitialPassword{"security", "initialPassword", "480273", 99};
 inline constexpr const char* LoginSection = "login";
 inline constexpr int LoginReadLength = 99;
