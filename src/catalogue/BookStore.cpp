@@ -4,6 +4,8 @@
 #include "common/TextRules.h"
 #include "db/DBLocal.h"
 
+#include <QHash>
+
 namespace {
 
 const char* const kLoadFailed = "图书信息获取失败,错误原因：\r\n%s";
@@ -16,13 +18,33 @@ const char* const kLookupPlaceholder = "未搜索到,请手动录入";
 
 QString Wrap(const char* text) { return QString::fromUtf8(text); }
 
-// The eight columns a keyword is looked for in; ?1 is the '%keyword%' pattern.
-const QString kSearchWhere = QStringLiteral(
-    "tiaoma like ?1 or pym like ?1  or name like ?1 or fenlei like ?1 or zuozhe like ?1 or pubname like ?1 "
-    "or isbn like ?1 or dengji like ?1");
-const QString kPageWhere = QStringLiteral(
-    "tiaoma like ?1 or name like ?1 or pym like ?1  or fenlei like ?1 or zuozhe like ?1 or pubname like ?1 "
-    "or isbn like ?1 or dengji like ?1");
+// The eight columns a keyword is looked for in, over bookInfo alone: the
+// category and publisher names through their tables, so the view's joins are
+// made only for the rows a page shows. ?1 is the '%keyword%' pattern. A name
+// id that points at nothing matches no name, as the view's NULL name did not.
+const QString kKeywordFilter = QStringLiteral(
+    "book_tm like ?1 or book_mc like ?1 or book_pym like ?1 "
+    "or book_fl in (select bookCls_id from bookCls where bookCls_mc like ?1) or book_zz like ?1 "
+    "or book_cbs in (select publish_id from publisher where publish_mc like ?1) or book_isbn like ?1 "
+    "or book_ddjrq like ?1");
+
+// Lent or renewed (status 2 or 3); 1 is returned.
+const QString kOpenLoanIds = QStringLiteral("select bookbor_tsid from bookBrow where bookbor_bookstau>1");
+const char* const kOnLoan = "《%s》还有未归还的借阅，不能删除";
+
+DbStatus OnLoanRefusal(const QString& title)
+{
+    return DbStatus::Failure(Wrap(kOnLoan).replace(QLatin1String("%s"), title));
+}
+
+// "?,?,…" for n values.
+QString Marks(qsizetype n)
+{
+    QString marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return marks;
+}
 
 QString Pattern(const QString& keyword) { return u'%' + keyword + u'%'; }
 
@@ -128,7 +150,10 @@ DbStatus BookStore::LoadTopBorrowedBooks(QList<BookRecord>& out, int days, int l
 
 DbStatus BookStore::SearchBooks(QList<BookRecord>& out, const QString& keyword)
 {
-    return LoadBookList(out, QStringLiteral("select * from bookView where ") + kSearchWhere + u' ',
+    // the matches in table order, the view joined for them alone
+    return LoadBookList(out,
+                        QStringLiteral("select * from bookView where id in (select book_id from bookInfo where ")
+                            + kKeywordFilter + QStringLiteral(" order by book_id) order by id;"),
                         {Pattern(keyword)});
 }
 
@@ -136,7 +161,7 @@ DbStatus BookStore::CountBooks(const QString& keyword, int& count)
 {
     const auto r = keyword.isEmpty()
         ? m_db.Query(QStringLiteral("SELECT count(*) from bookInfo "))
-        : m_db.Query(QStringLiteral("select count(*) from bookView where ") + kPageWhere + u';', {Pattern(keyword)});
+        : m_db.Query(QStringLiteral("select count(*) from bookInfo where ") + kKeywordFilter + u';', {Pattern(keyword)});
     if (!r)
         return m_db.StatusOf(-1, Wrap(kCountFailed));
     count = r->Rows() > 0 ? IntCell(*r, 1, 0) : 0;
@@ -145,12 +170,18 @@ DbStatus BookStore::CountBooks(const QString& keyword, int& count)
 
 DbStatus BookStore::LoadBookPage(QList<BookRecord>& out, const QString& keyword, int offset, int limit)
 {
+    // The offset is counted over the bare key (or the filter over bookInfo),
+    // and the view joined for the page's rows only: a deep page then no
+    // longer builds every view row before it.
     if (keyword.isEmpty())
-        return LoadBookList(out, QStringLiteral("SELECT * from bookView order by id desc limit ? offset ?; "),
+        return LoadBookList(out,
+                            QStringLiteral("select * from bookView where id in (select book_id from bookInfo "
+                                           "order by book_id desc limit ? offset ?) order by id desc;"),
                             {limit, offset});
-    // ?2 and ?3 after the repeated ?1
-    return LoadBookList(out, QStringLiteral("select * from bookView where ") + kPageWhere
-                                 + QStringLiteral("  limit ?2 offset ?3;"),
+    // ?2 and ?3 after the repeated ?1; the matches in table order
+    return LoadBookList(out,
+                        QStringLiteral("select * from bookView where id in (select book_id from bookInfo where ")
+                            + kKeywordFilter + QStringLiteral(" order by book_id limit ?2 offset ?3) order by id;"),
                         {Pattern(keyword), limit, offset});
 }
 
@@ -266,9 +297,30 @@ DbStatus BookStore::UpdateBook(const BookRecord& b)
 
 DbStatus BookStore::DeleteBook(const BookRecord* book)
 {
-    if (!book)
-        return m_db.StatusOf(m_db.Execute(QStringLiteral("delete from bookInfo;")));
-    return m_db.StatusOf(m_db.Execute(QStringLiteral("delete from bookInfo where book_id =?;"), {book->id}));
+    // Loans must not be left pointing at a deleted book: the check and the
+    // delete in one transaction, so no loan can come in between.
+    DbTransaction tx(m_db);
+    if (!tx.Ok())
+        return m_db.StatusOf(tx.Status());
+    const auto lent = book
+        ? m_db.Query(QStringLiteral("select book_mc from bookInfo where book_id=? and book_id in (") + kOpenLoanIds
+                         + QStringLiteral(");"),
+                     {book->id})
+        : m_db.Query(QStringLiteral("select book_mc from bookInfo where book_id in (") + kOpenLoanIds
+                     + QStringLiteral(") order by book_id limit 1;"));
+    if (!lent)
+        return m_db.StatusOf(-1);
+    if (lent->Rows() > 0) {
+        // nothing was written: end cleanly, so an outer transaction goes on
+        if (const int rc = tx.Commit(); rc != 0)
+            return m_db.StatusOf(rc);
+        return OnLoanRefusal(lent->Cell(1, 0));
+    }
+    const int rc = book ? m_db.Execute(QStringLiteral("delete from bookInfo where book_id =?;"), {book->id})
+                        : m_db.Execute(QStringLiteral("delete from bookInfo;"));
+    if (rc != 0)
+        return m_db.StatusOf(rc);
+    return m_db.StatusOf(tx.Commit());
 }
 
 DbStatus BookStore::DeleteBooks(const QList<int>& ids)
@@ -276,21 +328,38 @@ DbStatus BookStore::DeleteBooks(const QList<int>& ids)
     if (ids.isEmpty())
         return DbStatus::Success();
     // Bound in slices (the engine limits the parameters of one statement),
-    // all of them in one transaction as the single statement was.
+    // all of them in one transaction as the single statement was; every
+    // slice is checked for open loans before anything is deleted.
     constexpr qsizetype kSlice = 500;
     DbTransaction tx(m_db);
     if (!tx.Ok())
         return m_db.StatusOf(tx.Status());
+    QHash<int, QString> lent;  // id → title
     for (qsizetype from = 0; from < ids.size(); from += kSlice) {
         const qsizetype n = qMin(kSlice, ids.size() - from);
-        QString marks;
-        QVariantList values;
-        values.reserve(n);
-        for (qsizetype i = 0; i < n; ++i) {
-            marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-            values.append(ids.at(from + i));
-        }
-        const int rc = m_db.Execute(QStringLiteral("delete from bookInfo where book_id in(%1);").arg(marks), values);
+        const QVariantList values(ids.begin() + from, ids.begin() + from + n);
+        const auto r = m_db.Query(QStringLiteral("select book_id,book_mc from bookInfo where book_id in(%1) and "
+                                                 "book_id in (%2);")
+                                      .arg(Marks(n), kOpenLoanIds),
+                                  values);
+        if (!r)
+            return m_db.StatusOf(-1);
+        for (int row = 1; row <= r->Rows(); ++row)
+            lent.insert(IntCell(*r, row, 0), r->Cell(row, 1));
+    }
+    if (!lent.isEmpty()) {
+        if (const int rc = tx.Commit(); rc != 0)
+            return m_db.StatusOf(rc);
+        // the first of the request's books that is out
+        for (int id : ids)
+            if (const auto it = lent.constFind(id); it != lent.constEnd())
+                return OnLoanRefusal(*it);
+    }
+    for (qsizetype from = 0; from < ids.size(); from += kSlice) {
+        const qsizetype n = qMin(kSlice, ids.size() - from);
+        const QVariantList values(ids.begin() + from, ids.begin() + from + n);
+        const int rc =
+            m_db.Execute(QStringLiteral("delete from bookInfo where book_id in(%1);").arg(Marks(n)), values);
         if (rc != 0)
             return m_db.StatusOf(rc);
     }

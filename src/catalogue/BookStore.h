@@ -94,7 +94,9 @@ public:
     // empty) the barcode, and stores the whole record in one step.
     DbStatus InsertBook(BookRecord& book);
     DbStatus UpdateBook(const BookRecord& book);
-    // One book, or (nullptr) every book.
+    // One book, or (nullptr) every book. Refused, deleting nothing, while a
+    // copy of a book concerned is out on loan (lent or renewed); the reason
+    // names the first such book.
     DbStatus DeleteBook(const BookRecord* book = nullptr);
     DbStatus DeleteBooks(const QList<int>& ids);
 

@@ -1,1 +1,5 @@
 # catalogue: booklist
+# The book list page: its rules (QtCore) and the page (Widgets).
+target_sources(quillory_core PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/BookListRules.cpp
+)

@@ -1,1 +1,3 @@
 # catalogue: booklist
+# The book list page: its rules without widgets.
+quillory_add_test(tst_booklistrules SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/tst_booklistrules.cpp)

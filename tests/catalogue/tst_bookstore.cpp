@@ -23,6 +23,11 @@ private slots:
     void keywordMatchesEachOfTheEightColumns_data();
     void keywordMatchesEachOfTheEightColumns();
     void pagesWithoutKeywordAreNewestFirst();
+    void pagesAndCountsSelectWhatTheViewFilterSelects_data();
+    void pagesAndCountsSelectWhatTheViewFilterSelects();
+    void deleteRefusedWhileACopyIsOut_data();
+    void deleteRefusedWhileACopyIsOut();
+    void deleteRefusalInsideAnOuterTransactionLetsItGoOn();
     void isbnLookupTakesTheNewestRealTitle();
     void missingIdLeavesTheRecord();
     void lowStockCountsUnsoldCopies();
@@ -305,6 +310,171 @@ void TestBookStore::pagesWithoutKeywordAreNewestFirst()
     QCOMPARE(Ids(latest), (QList<int>{5, 4, 3}));
 }
 
+// The statements the list ran over the whole view, kept here as the measure
+// of what the pages over bookInfo must list: same rows, same order.
+namespace {
+const QString kViewFilter = QStringLiteral(
+    "tiaoma like ?1 or name like ?1 or pym like ?1  or fenlei like ?1 or zuozhe like ?1 or pubname like ?1 "
+    "or isbn like ?1 or dengji like ?1");
+} // namespace
+
+void TestBookStore::pagesAndCountsSelectWhatTheViewFilterSelects_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::newRow("category name") << QStringLiteral("文学");
+    QTest::newRow("publisher name") << QStringLiteral("大学");
+    QTest::newRow("registration date") << QStringLiteral("2025-01");
+    QTest::newRow("barcode, other case") << QStringLiteral("zx");
+    QTest::newRow("digits of a dangling id") << QStringLiteral("999");
+    QTest::newRow("wildcard percent") << QStringLiteral("%");
+    QTest::newRow("wildcard underscore") << QStringLiteral("_");
+    QTest::newRow("nothing") << QStringLiteral("没有这本书");
+    QTest::newRow("no keyword") << QString();
+}
+
+// Books whose category or publisher id points at nothing, rows with NULL
+// columns, names matching without books: the page, count and search over
+// bookInfo list what the old statements over the view listed.
+void TestBookStore::pagesAndCountsSelectWhatTheViewFilterSelects()
+{
+    QFETCH(QString, keyword);
+    CDBLocal& db = m_folder->Db();
+    const auto add = [this](const char* title, const char* barcode, const char* cls, int pub, QDate day) {
+        Clock::SetNow(QDateTime(day, QTime(9, 0, 0)));
+        BookRecord b = Book(QString::fromUtf8(title), QString::fromLatin1(barcode));
+        b.flid = QString::fromLatin1(cls);
+        b.pubid = pub;
+        return Insert(b);
+    };
+    QVERIFY(add("诗经", "ZX-1", "112", 1, QDate(2025, 1, 3)) > 0);     // I0-文学理论, 北京大学出版社
+    QVERIFY(add("楚辞", "", "112", 2, QDate(2025, 2, 3)) > 0);
+    QVERIFY(add("论语", "LY_1", "9999", 999, QDate(2025, 1, 9)) > 0);  // both ids dangling
+    QVERIFY(add("孟子", "MZ-1", "", 0, QDate(2024, 12, 30)) > 0);
+    QVERIFY(add("大学", "DX-1", "abc", 1, QDate(2026, 5, 1)) > 0);
+    // written without the store: NULL in every searched column it can hold
+    QCOMPARE(db.Execute(QStringLiteral("insert into bookInfo(book_tm,book_mc,book_pym,book_fl,book_zz,book_cbs,"
+                                       "book_isbn,book_ddjrq) values(NULL,NULL,NULL,NULL,NULL,NULL,NULL,'2025-01-05')")),
+             0);
+    QCOMPARE(db.Execute(QStringLiteral("insert into bookInfo(book_tm,book_mc,book_fl,book_cbs) "
+                                       "values('ZX-9','文学概论',NULL,NULL)")),
+             0);
+    QVERIFY(add("史记", "SJ-1", "112", 2, QDate(2025, 1, 20)) > 0);
+    // a category and a publisher that match but hold no book
+    QCOMPARE(db.Execute(QStringLiteral("insert into bookCls(bookCls_mc,bookCls_fl) values('999-文学空类',1)")), 0);
+    QCOMPARE(db.Execute(QStringLiteral("insert into publisher(publish_mc) values('999大学空社')")), 0);
+
+    const auto viewIds = [&db](const QString& sql, const QVariantList& values) {
+        QList<int> ids;
+        const auto r = db.Query(sql, values);
+        if (!r)
+            return QList<int>{-1};
+        for (int i = 1; i <= r->Rows(); ++i)
+            ids.append(r->Cell(i, 0).toInt());
+        return ids;
+    };
+    const QString pattern = u'%' + keyword + u'%';
+    int total = -1;
+    QVERIFY(Store().CountBooks(keyword, total).Ok());
+    const QList<int> all = keyword.isEmpty()
+        ? viewIds(QStringLiteral("SELECT * from bookView order by id desc"), {})
+        : viewIds(QStringLiteral("select * from bookView where ") + kViewFilter, {pattern});
+    QCOMPARE(total, all.size());
+
+    for (int size : {2, 3}) {
+        for (int offset = 0; offset <= all.size(); offset += size) {
+            QList<BookRecord> page;
+            QVERIFY(Store().LoadBookPage(page, keyword, offset, size).Ok());
+            const QList<int> expected = keyword.isEmpty()
+                ? viewIds(QStringLiteral("SELECT * from bookView order by id desc limit ? offset ?; "), {size, offset})
+                : viewIds(QStringLiteral("select * from bookView where ") + kViewFilter
+                              + QStringLiteral("  limit ?2 offset ?3;"),
+                          {pattern, size, offset});
+            QCOMPARE(Ids(page), expected);
+        }
+    }
+    if (!keyword.isEmpty()) {
+        QList<BookRecord> hits;
+        QVERIFY(Store().SearchBooks(hits, keyword).Ok());
+        QCOMPARE(Ids(hits), all);
+    }
+}
+
+void TestBookStore::deleteRefusedWhileACopyIsOut_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("on loan") << 2 << true;
+    QTest::newRow("renewed") << 3 << true;
+    QTest::newRow("returned") << 1 << false;
+}
+
+void TestBookStore::deleteRefusedWhileACopyIsOut()
+{
+    QFETCH(int, status);
+    QFETCH(bool, refused);
+    const int a = Insert(Book(QStringLiteral("甲")));
+    const int b = Insert(Book(QStringLiteral("乙")));
+    const int c = Insert(Book(QStringLiteral("丙")));
+    const auto lend = [this](int book, int state) {
+        QCOMPARE(m_folder->Db().Execute(
+                     QStringLiteral("insert into bookBrow(bookbor_dzid,bookbor_tsid,bookbor_bookstau) values(1,?,?)"),
+                     {book, state}),
+                 0);
+    };
+    lend(a, 1);  // an old loan, returned
+    lend(c, status);
+    lend(b, 1);
+    const QString message = QStringLiteral("《丙》还有未归还的借阅，不能删除");
+
+    // several: the whole request is refused, naming the first book out
+    DbStatus st = Store().DeleteBooks({a, b, c});
+    if (refused) {
+        QCOMPARE(st.code, DbStatus::kFailed);
+        QCOMPARE(st.reason, message);
+        QCOMPARE(Rows(), 3);
+        lend(b, status);  // now two of them are out: the first asked for is named
+        st = Store().DeleteBooks({c, a, b});
+        QCOMPARE(st.reason, message);
+        st = Store().DeleteBooks({a, b, c});
+        QCOMPARE(st.reason, QStringLiteral("《乙》还有未归还的借阅，不能删除"));
+        QCOMPARE(Rows(), 3);
+
+        BookRecord one;
+        one.id = c;
+        st = Store().DeleteBook(&one);
+        QCOMPARE(st.reason, message);
+        one.id = a;
+        QVERIFY(Store().DeleteBook(&one).Ok());  // its loan came back
+        // every book: refused while any is out, naming the lowest id
+        st = Store().DeleteBook();
+        QCOMPARE(st.reason, QStringLiteral("《乙》还有未归还的借阅，不能删除"));
+        QCOMPARE(Rows(), 2);
+        QVERIFY(m_folder->Db().Execute(QStringLiteral("update bookBrow set bookbor_bookstau=1")) == 0);
+        QVERIFY(Store().DeleteBook().Ok());
+        QCOMPARE(Rows(), 0);
+    } else {
+        QVERIFY(st.Ok());
+        QCOMPARE(Rows(), 0);
+    }
+}
+
+void TestBookStore::deleteRefusalInsideAnOuterTransactionLetsItGoOn()
+{
+    const int lent = Insert(Book(QStringLiteral("借出")));
+    const int other = Insert(Book(QStringLiteral("在架")));
+    QCOMPARE(m_folder->Db().Execute(QStringLiteral("insert into bookBrow(bookbor_tsid,bookbor_bookstau) values(?,2)"),
+                                    {lent}),
+             0);
+    {
+        DbTransaction outer(m_folder->Db());
+        QVERIFY(outer.Ok());
+        QVERIFY(!Store().DeleteBooks({lent}).Ok());
+        QVERIFY(Store().DeleteBooks({other}).Ok());
+        QCOMPARE(outer.Commit(), 0);
+    }
+    QCOMPARE(m_folder->Scalar(QStringLiteral("select group_concat(book_id) from bookInfo")), QString::number(lent));
+}
+
 void TestBookStore::isbnLookupTakesTheNewestRealTitle()
 {
     BookRecord first = Book(QStringLiteral("第一版"));
@@ -529,15 +699,20 @@ void TestBookStore::failedLoadsKeepTheListAndWrapTheReason()
     QCOMPARE(st.reason, QStringLiteral("图书信息获取失败,错误原因：\r\nno such table: noSuchTable"));
     QCOMPARE(list.size(), 1);
 
-    // without the view every load and the keyword count fail; the plain count does not
+    // without the view every load fails; the counts run over bookInfo and
+    // the name tables, so only losing one of those fails the keyword count
     QCOMPARE(m_folder->Db().Execute(QStringLiteral("DROP VIEW bookView")), 0);
     st = Store().SearchBooks(list, QStringLiteral("已"));
     QVERIFY(st.reason.startsWith(QStringLiteral("图书信息获取失败,错误原因：\r\n")));
     QCOMPARE(list.size(), 1);
     int count = 42;
+    QVERIFY(Store().CountBooks(QStringLiteral("已"), count).Ok());
+    QCOMPARE(count, 1);
+    QCOMPARE(m_folder->Db().Execute(QStringLiteral("DROP TABLE publisher")), 0);
+    count = 42;
     st = Store().CountBooks(QStringLiteral("已"), count);
     QCOMPARE(st.code, DbStatus::kFailed);
-    QCOMPARE(st.reason, QStringLiteral("图书数量获取失败,错误原因：\r\nno such table: bookView"));
+    QCOMPARE(st.reason, QStringLiteral("图书数量获取失败,错误原因：\r\nno such table: publisher"));
     QCOMPARE(count, 42);
     QVERIFY(Store().CountBooks(QString(), count).Ok());
     QCOMPARE(count, 1);
