@@ -4,7 +4,10 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
+
+struct BookLookupShared;
 
 // Looks a book up by ISBN or title at the two online bookstores, both at
 // once, in background threads. The first store to deliver a hit keeps the
@@ -24,6 +27,10 @@ public:
     // into `tempFolder`.
     void Start(const QString& text, const QString& tempFolder);
 
+    // Size limits of a search reply and of a picture; longer ones are refused.
+    static constexpr qint64 kReplyLimit = 10485760;
+    static constexpr qint64 kPictureLimit = 104857600;
+
     // The request helpers, also used on their own.
     static QByteArray RequestHeaders();
     static std::optional<QByteArray> FetchUrl(const QString& address, const QByteArray& headers, qint64 limit);
@@ -32,8 +39,15 @@ public:
     static bool DownloadPicture(const QString& address, const QString& file);
     // A fresh file name in `tempFolder` for a downloaded picture.
     static QString TempPictureName(const QString& tempFolder);
+    // A request is given up when nothing arrives for this long (15 s by
+    // default); each of its tries waits this long again.
+    static void SetFetchTimeout(int milliseconds);
 
 signals:
     void hit(const BookRecord& book);
     void storeFinished(int store);
+
+private:
+    // Shared with the running searches, which may outlive this object.
+    std::shared_ptr<BookLookupShared> m_shared;
 };
