@@ -16,6 +16,10 @@ packages=(
   fonts-noto-cjk
   # Qt's own texts (standard buttons, context menus) in Chinese
   qt6-translations-l10n
+  # camera for book covers: Qt Multimedia and the GStreamer elements its default
+  # back end uses for webcams (v4l2src, jpegenc from -good; videoconvert,
+  # videoscale, appsink from -base)
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
 missing=()
