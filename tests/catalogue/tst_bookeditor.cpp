@@ -1,6 +1,8 @@
 #include "GuiTestSupport.h"
+#include "LocalHttpServer.h"
 #include "TestSupport.h"
 
+#include "catalogue/BookLookup.h"
 #include "catalogue/BookStore.h"
 #include "catalogue/CDlgBookInfoEdit.h"
 #include "catalogue/ReferenceStore.h"
@@ -8,7 +10,11 @@
 #include "widgets/CCstmComboBox.h"
 #include "widgets/CFilterBarGridCtrl.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -63,6 +69,41 @@ bool WriteJpeg(const QString& file, QColor colour)
     return img.save(file, "JPG");
 }
 
+const QByteArray kFirstPath = "/search/ajax?categoryType=1&keywords=";
+const QByteArray kSecondPath = "/product_result/?key=";
+
+// Hits of the first store: title, author, price each; the first one has a picture.
+QByteArray FirstReply(const QList<std::tuple<QString, QString, double>>& books)
+{
+    QJsonArray list;
+    bool first = true;
+    for (const auto& [name, author, price] : books) {
+        QJsonObject o{{"name", name},
+                      {"authorName", author},
+                      {"pressName", "重庆出版社"},
+                      {"publishedDate", "2008年1月"},
+                      {"desc", "简介&lt;br&gt;文字"},
+                      {"isbn", "9787536692930"},
+                      {"price", price}};
+        if (first)
+            o.insert("imgUrl", "cover.jpg");
+        first = false;
+        list.append(o);
+    }
+    return QJsonDocument(QJsonObject{{"dataCount", int(books.size())}, {"books", list}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray JpegBytes()
+{
+    QImage image(30, 40, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
 } // namespace
 
 // The book editor driven as the operator does, offscreen.
@@ -89,8 +130,12 @@ private slots:
     void coverInModifyModeGoesToItsFinalName();
     void summaryDoubleClickEmptiesIt();
     void cameraWithoutCamera();
+    void lookupFillsTheEditor();
+    void lookupInModifyModeFillsOnlyEmptyFields();
+    void lookupWithoutHits();
 
 private:
+    void ServeStores(LocalHttpServer& server, const QByteArray& firstReply);
     QString Scalar(const QString& sql, const QVariantList& values = {}) { return m_folder->Scalar(sql, values); }
     int StoredBook(const QString& barcode, const QString& title, const QString& isbn = QString());
 
@@ -568,6 +613,123 @@ void TestBookEditor::cameraWithoutCamera()
     QCOMPARE(Find<QPushButton>(&dlg, "btnCamera")->text(), QStringLiteral("开"));
     QVERIFY(!Find<QPushButton>(&dlg, "btnCameraFormat")->isEnabled());
     QVERIFY(!Find<QPushButton>(&dlg, "btnCameraGrab")->isEnabled());
+}
+
+void TestBookEditor::ServeStores(LocalHttpServer& server, const QByteArray& firstReply)
+{
+    BookLookup::SetFetchTimeout(3000);
+    const CfgIni cfg = App::Cfg();
+    cfg.Write(Cfg::LookupStore1, server.BaseUrl());
+    cfg.Write(Cfg::LookupStore1Img, server.BaseUrl() + QStringLiteral("/img"));
+    cfg.Write(Cfg::LookupStore2, server.BaseUrl());
+    server.Serve(kFirstPath, {200, "application/json", firstReply});
+    // the second store answers late with nothing usable
+    server.Serve(kSecondPath, {404, "text/plain", "", 200});
+    server.Serve("/img/s/cover.jpg", {200, "image/jpeg", JpegBytes()});
+}
+
+void TestBookEditor::lookupFillsTheEditor()
+{
+    LocalHttpServer server;
+    QVERIFY(server.IsListening());
+    ServeStores(server, FirstReply({{QStringLiteral("三体"), QStringLiteral("刘慈欣"), 23.0},
+                                    {QStringLiteral("三体II"), QStringLiteral("刘慈欣2"), 32.0}}));
+    CDlgBookInfoEdit dlg;
+    dlg.show();
+    Type(&dlg, "title", QStringLiteral("旧书名"));
+    Type(&dlg, "searchText", QStringLiteral("9787536692930"));
+    auto* search = Find<QPushButton>(&dlg, "btnSearch");
+    QTest::keyClick(Edit(&dlg, "searchText"), Qt::Key_Return);  // the default button
+    QCOMPARE(search->text(), QStringLiteral("正在搜索…"));
+    QVERIFY(!search->isEnabled());
+    QVERIFY(!Find<QPushButton>(&dlg, "btnSave")->isEnabled());
+    QVERIFY(!Find<QPushButton>(&dlg, "btnCancel")->isEnabled());
+
+    auto* grid = Find<CFilterBarGridCtrl>(&dlg, "results");
+    QTRY_COMPARE(grid->RowCount(), 2);
+    QTRY_COMPARE(search->text(), QStringLiteral("搜索"));
+    QVERIFY(search->isEnabled());
+    QVERIFY(Find<QPushButton>(&dlg, "btnSave")->isEnabled());
+    QCOMPARE(grid->ItemText(0, 0), QStringLiteral("1"));
+    QCOMPARE(grid->ItemText(1, 2), QStringLiteral("三体II"));
+    QCOMPARE(grid->ItemText(1, 4), QStringLiteral("32.00"));
+    // the first hit alone was applied, replacing what was typed
+    QCOMPARE(Edit(&dlg, "title")->text(), QStringLiteral("三体"));
+    QCOMPARE(Edit(&dlg, "author")->text(), QStringLiteral("刘慈欣"));
+    QCOMPARE(Edit(&dlg, "isbn")->text(), QStringLiteral("9787536692930"));
+    QCOMPARE(Edit(&dlg, "pubDate")->text(), QStringLiteral("2008-1-"));
+    QCOMPARE(Find<QComboBox>(&dlg, "publisher")->currentText(), QStringLiteral("重庆出版社"));
+    QCOMPARE(Find<QDoubleSpinBox>(&dlg, "price")->value(), 23.0);
+    // its picture was fetched when applied and is the cover
+    QCOMPARE(server.RequestsTo("/img/s/cover.jpg").size(), 1);
+    QCOMPARE(QDir(m_folder->Folder() + QStringLiteral("pic/tmp")).entryList(QDir::Files).size(), 1);
+    QVERIFY(m_prompt->boxes.isEmpty());
+
+    // choosing the second row applies it
+    auto* view = static_cast<QAbstractItemView*>(grid);
+    const QRect second = view->visualRect(view->model()->index(1, 2));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(Edit(&dlg, "title")->text(), QStringLiteral("三体II"));
+    QCOMPARE(Find<QDoubleSpinBox>(&dlg, "price")->value(), 32.0);
+
+    // saving takes the downloaded cover along under the barcode
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 2)).center());
+    Click(&dlg, "btnSave");
+    QVERIFY2(m_prompt->boxes.isEmpty(), qPrintable(m_prompt->LastText()));
+    QCOMPARE(Scalar(QStringLiteral("select book_mc||'|'||book_zz||'|'||book_isbn from bookInfo")),
+             QStringLiteral("三体|刘慈欣|9787536692930"));
+    QVERIFY(QFile::exists(m_folder->Folder() + QStringLiteral("pic/00000001A.jpg")));
+    QCOMPARE(QDir(m_folder->Folder() + QStringLiteral("pic/tmp")).entryList(QDir::Files).size(), 0);
+}
+
+void TestBookEditor::lookupInModifyModeFillsOnlyEmptyFields()
+{
+    LocalHttpServer server;
+    ServeStores(server, FirstReply({{QStringLiteral("三体"), QStringLiteral("刘慈欣"), 23.0}}));
+    App::Cfg().Write(Cfg::EditChkBlank, QStringLiteral("1"));
+    const int id = StoredBook(QStringLiteral("M-1"), QStringLiteral("我的书名"), QStringLiteral("9787101000001"));
+    BookRecord book;
+    book.id = id;
+    QVERIFY(BookStore(m_folder->Db()).FindBookById(book));
+    CDlgBookInfoEdit dlg(&book, CDlgBookInfoEdit::Mode::Modify);
+    dlg.show();
+    QTRY_VERIFY(ListsLoaded(&dlg));
+    QVERIFY(Find<QCheckBox>(&dlg, "onlyEmpty")->isChecked());
+    Click(&dlg, "btnSearch");
+    QTRY_COMPARE(Find<CFilterBarGridCtrl>(&dlg, "results")->RowCount(), 1);
+    QCOMPARE(Edit(&dlg, "title")->text(), QStringLiteral("我的书名"));
+    QCOMPARE(Edit(&dlg, "isbn")->text(), QStringLiteral("9787101000001"));
+    QCOMPARE(Edit(&dlg, "author")->text(), QStringLiteral("刘慈欣"));
+    QCOMPARE(Find<QDoubleSpinBox>(&dlg, "price")->value(), 23.0);
+    // the box is read, never written
+    Find<QCheckBox>(&dlg, "onlyEmpty")->setChecked(false);
+    QCOMPARE(App::Cfg().Text(Cfg::EditChkBlank), QStringLiteral("1"));
+
+    // in add mode the same box replaces everything
+    CDlgBookInfoEdit add;
+    add.show();
+    QVERIFY(Find<QCheckBox>(&add, "onlyEmpty")->isChecked());
+    Type(&add, "title", QStringLiteral("我的书名"));
+    Type(&add, "searchText", QStringLiteral("三体"));
+    Click(&add, "btnSearch");
+    QTRY_COMPARE(Find<CFilterBarGridCtrl>(&add, "results")->RowCount(), 1);
+    QCOMPARE(Edit(&add, "title")->text(), QStringLiteral("三体"));
+}
+
+void TestBookEditor::lookupWithoutHits()
+{
+    LocalHttpServer server;
+    ServeStores(server, QByteArray(R"({"dataCount":0,"books":[]})"));
+    CDlgBookInfoEdit dlg;
+    dlg.show();
+    Type(&dlg, "searchText", QStringLiteral("没有这本书"));
+    Click(&dlg, "btnSearch");
+    QTRY_COMPARE(m_prompt->boxes.size(), 1);
+    QCOMPARE(m_prompt->LastText(), QStringLiteral("没找到该图书，请手动录入"));
+    QCOMPARE(m_prompt->LastTitle(), QStringLiteral("提示"));
+    QCOMPARE(Find<QPushButton>(&dlg, "btnSearch")->text(), QStringLiteral("搜索"));
+    QVERIFY(Find<QPushButton>(&dlg, "btnSave")->isEnabled());
+    QCOMPARE(Find<CFilterBarGridCtrl>(&dlg, "results")->RowCount(), 0);
 }
 
 QTEST_MAIN(TestBookEditor)
