@@ -4,6 +4,7 @@
 #include "admin/CDlgLogin.h"
 #include "admin/CDlgUserRoleManage.h"
 #include "catalogue/CDlgBaseParam.h"
+#include "catalogue/CDlgFolioharbor.h"
 #include "shell/CDlgClsRoomManage.h"
 
 namespace {
@@ -21,6 +22,7 @@ CVellumstackDlg::ModuleTable ProgramModules()
 {
     CVellumstackDlg::ModuleTable table;
     // pages, by command (803 opens the page of 802)
+    table.pages.insert(800, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgFolioharbor(w); });
     table.pages.insert(1000, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgClsRoomManage(w); });
     // dialogs
     table.dialogs.insert(900, RunModal<CDlgUserRoleManage>);

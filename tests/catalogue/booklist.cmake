@@ -1,3 +1,5 @@
 # catalogue: booklist
 # The book list page: its rules without widgets.
 quillory_add_test(tst_booklistrules SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/tst_booklistrules.cpp)
+# The page itself, driven offscreen.
+quillory_add_test(tst_booklist SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/tst_booklist.cpp LIBS quillory_gui)
