@@ -3,9 +3,10 @@
 // SQLite API on its own connection to the same file, reading every column of
 // every row into QStrings as the database object does.
 //
-// After the pairs it looks at where the time of a keyword page goes (the
-// view's joins against the LIKE over eight columns) and times rewritten
-// statements that select the same rows without changing the file.
+// After the pairs it shows where the time of a keyword page goes, and times
+// the statements the list ran before (the keyword filter over the whole view,
+// the offset over view rows) against the ones BookStore runs now, checking
+// that both select the same rows in the same order.
 #include "BenchData.h"
 
 #include "catalogue/BookStore.h"
@@ -27,19 +28,35 @@ namespace {
 
 constexpr int kPageSize = 25;
 
+// The keyword filter over bookInfo alone, names through their tables.
+#define KEYWORD_FILTER                                                                                       \
+    "book_tm like ?1 or book_mc like ?1 or book_pym like ?1 "                                               \
+    "or book_fl in (select bookCls_id from bookCls where bookCls_mc like ?1) or book_zz like ?1 "          \
+    "or book_cbs in (select publish_id from publisher where publish_mc like ?1) or book_isbn like ?1 "     \
+    "or book_ddjrq like ?1"
+
 // The statements BookStore runs (placeholders in place of the values).
 const char* const kCountAll = "SELECT count(*) from bookInfo ";
-const char* const kCountKeyword =
+const char* const kCountKeyword = "select count(*) from bookInfo where " KEYWORD_FILTER ";";
+const char* const kPage = "select * from bookView where id in (select book_id from bookInfo "
+                          "order by book_id desc limit ? offset ?) order by id desc;";
+const char* const kPageKeyword = "select * from bookView where id in (select book_id from bookInfo where " KEYWORD_FILTER
+                                 " order by book_id limit ?2 offset ?3) order by id;";
+const char* const kSearch = "select * from bookView where id in (select book_id from bookInfo where " KEYWORD_FILTER
+                            " order by book_id) order by id;";
+
+// The statements the list ran before: the filter and the offset over the view.
+const char* const kOldCountKeyword =
     "select count(*) from bookView where tiaoma like ?1 or name like ?1 or pym like ?1  or fenlei like ?1 or "
     "zuozhe like ?1 or pubname like ?1 or isbn like ?1 or dengji like ?1;";
-const char* const kPage = "SELECT * from bookView order by id desc limit ? offset ?; ";
-const char* const kPageKeyword =
+const char* const kOldPage = "SELECT * from bookView order by id desc limit ? offset ?; ";
+const char* const kOldPageKeyword =
     "select * from bookView where tiaoma like ?1 or name like ?1 or pym like ?1  or fenlei like ?1 or zuozhe like ?1 "
     "or pubname like ?1 or isbn like ?1 or dengji like ?1  limit ?2 offset ?3;";
 const char* const kKeywordWhere =
     "tiaoma like ?1 or name like ?1 or pym like ?1  or fenlei like ?1 or zuozhe like ?1 "
     "or pubname like ?1 or isbn like ?1 or dengji like ?1";
-const char* const kSearch =
+const char* const kOldSearch =
     "select * from bookView where tiaoma like ?1 or pym like ?1  or name like ?1 or fenlei like ?1 or zuozhe like ?1 "
     "or pubname like ?1 or isbn like ?1 or dengji like ?1 ";
 
@@ -237,27 +254,18 @@ void ExplainPlan(const char* sql, const std::vector<Value>& values)
     sqlite3_finalize(stmt);
 }
 
-// Statements that select the same rows as the keyword page and count, the
-// filter run over bookInfo alone and the view joined only for the page's rows.
-const char* const kFilterOverTable =
-    "book_tm like ?1 or book_mc like ?1 or book_pym like ?1 "
-    "or book_fl in (select bookCls_id from bookCls where bookCls_mc like ?1) or book_zz like ?1 "
-    "or book_cbs in (select publish_id from publisher where publish_mc like ?1) or book_isbn like ?1 "
-    "or book_ddjrq like ?1";
-
 void Analyse()
 {
     Env& e = E();
     const QString pat = e.pattern;
     std::printf("\nWhere a keyword page spends its time (%d titles, keyword matching %d):\n", e.total, e.matches);
-    std::printf("  plan of the keyword page:\n");
-    ExplainPlan(kPageKeyword, {pat, kPageSize, e.keywordMiddle});
+    std::printf("  plan of the old keyword page:\n");
+    ExplainPlan(kOldPageKeyword, {pat, kPageSize, e.keywordMiddle});
 
     const auto count = [](const char* sql, const std::vector<Value>& v) {
         return [sql, v] { benchmark::DoNotOptimize(RawCount(sql, v)); };
     };
     struct Probe { const char* what; std::function<void()> f; };
-    const std::string countTable = std::string("select count(*) from bookInfo where ") + kFilterOverTable;
     const Probe probes[] = {
         {"scan of bookView, no filter (count of a column)",
          count("select count(guancang) from bookView", {})},
@@ -269,8 +277,8 @@ void Analyse()
          count("select count(*) from bookView where tiaoma like ?1 or name like ?1 or pym like ?1 or zuozhe like ?1 "
                "or isbn like ?1 or dengji like ?1",
                {pat})},
-        {"all 8 columns through bookView (CountBooks)", count(kCountKeyword, {pat})},
-        {"all 8 over bookInfo, names by subquery", count(countTable.c_str(), {pat})},
+        {"all 8 columns through bookView (old count)", count(kOldCountKeyword, {pat})},
+        {"all 8 over bookInfo, names by subquery (now)", count(kCountKeyword, {pat})},
         {"title alone over bookInfo", count("select count(*) from bookInfo where book_mc like ?1", {pat})},
         {"title alone, instr() instead of LIKE",
          count("select count(*) from bookInfo where instr(book_mc, ?1) > 0", {e.keyword})},
@@ -279,30 +287,30 @@ void Analyse()
     for (const Probe& p : probes)
         std::printf("    %-50s %9.2f ms\n", p.what, MedianOf(5, p.f));
 
-    // The rewritten pages must list exactly what the statements of the store list.
-    const std::string pageTable = std::string("select * from bookView where id in (select book_id from bookInfo where ")
-        + kFilterOverTable + " limit ?2 offset ?3) order by id;";
-    const char* const pageNoKeyword =
-        "select * from bookView where id in (select book_id from bookInfo order by book_id desc limit ?1 offset ?2) "
-        "order by id desc;";
     // Paging on from the last id shown instead of an offset (the rows are in table order).
     const std::string pageAfter = std::string("select * from bookView where (") + kKeywordWhere
         + ") and id > ?2 limit ?3;";
-    const std::vector<int> before = RawIds(kPageKeyword, {pat, kPageSize, e.keywordMiddle - kPageSize});
+    const std::vector<int> before = RawIds(kOldPageKeyword, {pat, kPageSize, e.keywordMiddle - kPageSize});
     const int lastShown = before.empty() ? 0 : before.back();
+    const int lastKeywordPage = e.matches - e.matches % kPageSize;
+    const int lastPage = e.total - e.total % kPageSize;
     struct Rewrite { const char* what; const char* before; std::vector<Value> beforeValues; const char* after;
                      std::vector<Value> afterValues; };
     const Rewrite rewrites[] = {
-        {"middle page, keyword", kPageKeyword, {pat, kPageSize, e.keywordMiddle}, pageTable.c_str(),
+        {"page 1, keyword", kOldPageKeyword, {pat, kPageSize, 0}, kPageKeyword, {pat, kPageSize, 0}},
+        {"middle page, keyword", kOldPageKeyword, {pat, kPageSize, e.keywordMiddle}, kPageKeyword,
          {pat, kPageSize, e.keywordMiddle}},
-        {"last page, keyword", kPageKeyword, {pat, kPageSize, e.matches - e.matches % kPageSize}, pageTable.c_str(),
-         {pat, kPageSize, e.matches - e.matches % kPageSize}},
-        {"middle page, keyword, after last id", kPageKeyword, {pat, kPageSize, e.keywordMiddle},
+        {"last page, keyword", kOldPageKeyword, {pat, kPageSize, lastKeywordPage}, kPageKeyword,
+         {pat, kPageSize, lastKeywordPage}},
+        {"middle page, keyword, after last id", kOldPageKeyword, {pat, kPageSize, e.keywordMiddle},
          pageAfter.c_str(), {pat, lastShown, kPageSize}},
-        {"middle page, no keyword", kPage, {kPageSize, e.middle}, pageNoKeyword, {kPageSize, e.middle}},
-        {"count, keyword", kCountKeyword, {pat}, countTable.c_str(), {pat}},
+        {"page 1, no keyword", kOldPage, {kPageSize, 0}, kPage, {kPageSize, 0}},
+        {"middle page, no keyword", kOldPage, {kPageSize, e.middle}, kPage, {kPageSize, e.middle}},
+        {"last page, no keyword", kOldPage, {kPageSize, lastPage}, kPage, {kPageSize, lastPage}},
+        {"count, keyword", kOldCountKeyword, {pat}, kCountKeyword, {pat}},
+        {"search, keyword", kOldSearch, {pat}, kSearch, {pat}},
     };
-    std::printf("  rewritten statements, same rows (median of 5, rows read into QStrings):\n");
+    std::printf("  old statements against those run now, same rows (median of 5, rows read into QStrings):\n");
     for (const Rewrite& r : rewrites) {
         const bool isCount = std::string(r.what).rfind("count", 0) == 0;
         const bool same = isCount ? RawCount(r.before, r.beforeValues) == RawCount(r.after, r.afterValues)
@@ -313,11 +321,11 @@ void Analyse()
         const double after = MedianOf(5, [&] {
             isCount ? void(RawCount(r.after, r.afterValues)) : void(RawRows(r.after, r.afterValues));
         });
-        std::printf("    %-36s now %9.2f ms   rewritten %9.2f ms   %s\n", r.what, before, after,
+        std::printf("    %-36s old %9.2f ms   now %9.2f ms   %s\n", r.what, before, after,
                     same ? "same rows" : "ROWS DIFFER");
     }
-    std::printf("  plan of the rewritten keyword page:\n");
-    ExplainPlan(pageTable.c_str(), {pat, kPageSize, e.keywordMiddle});
+    std::printf("  plan of the keyword page run now:\n");
+    ExplainPlan(kPageKeyword, {pat, kPageSize, e.keywordMiddle});
 }
 
 void Setup()
