@@ -237,8 +237,7 @@ void CDlgBookInfoEdit::Build()
     extPair(2, 2, QStringLiteral("主办单位:"), m_sponsor);
     extPair(2, 4, QStringLiteral("出版周期:"), m_lists[1]);
     eg->addWidget(Label(QStringLiteral("备注:"), m_remark, ext), 3, 0);
-    eg->addWidget(m_remark, 3, 1, 1, 5, Qt::AlignLeft);
-    m_remark->setMinimumWidth(kNarrowFieldWidth);
+    eg->addWidget(m_remark, 3, 1, 1, 5);
     for (int c : {1, 3, 5})
         eg->setColumnStretch(c, 1);
 

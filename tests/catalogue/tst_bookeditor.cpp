@@ -4,6 +4,7 @@
 
 #include "catalogue/BookLookup.h"
 #include "catalogue/BookStore.h"
+#include "catalogue/CDlgBaseParam.h"
 #include "catalogue/CDlgBookInfoEdit.h"
 #include "catalogue/ReferenceStore.h"
 #include "widgets/CComboBoxTree.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 
 namespace {
 
@@ -129,6 +131,7 @@ private slots:
     void coverFromFileEndsUnderTheBarcode();
     void coverInModifyModeGoesToItsFinalName();
     void summaryDoubleClickEmptiesIt();
+    void plusOpensThePublisherPage();
     void cameraWithoutCamera();
     void lookupFillsTheEditor();
     void lookupInModifyModeFillsOnlyEmptyFields();
@@ -601,6 +604,21 @@ void TestBookEditor::summaryDoubleClickEmptiesIt()
     summary->setPlainText(QStringLiteral("很长的简介"));
     QTest::mouseDClick(summary->viewport(), Qt::LeftButton);
     QVERIFY(summary->toPlainText().isEmpty());
+}
+
+void TestBookEditor::plusOpensThePublisherPage()
+{
+    CDlgBookInfoEdit dlg;
+    dlg.show();
+    int page = -1;
+    const ModalWatch watch = WhenModal<CDlgBaseParam>([&](CDlgBaseParam* base) {
+        page = base->Tabs()->currentIndex();
+        QCOMPARE(base->Tabs()->tabText(page), QStringLiteral("出版单位"));
+        base->reject();
+    });
+    Click(&dlg, "btnAddPublisher");
+    QVERIFY(watch.Ran());
+    QCOMPARE(page, 2);
 }
 
 void TestBookEditor::cameraWithoutCamera()

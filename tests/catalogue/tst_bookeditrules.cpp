@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "catalogue/BookEditLists.h"
 #include "catalogue/BookEditRules.h"
 #include "catalogue/BookStore.h"
 #include "session/AppState.h"
@@ -53,6 +54,7 @@ private slots:
     void coverFiles_data();
     void coverFiles();
     void titles();
+    void listLoaderOrder();
 };
 
 void TestBookEditRules::isbn_data()
@@ -435,6 +437,39 @@ void TestBookEditRules::titles()
     QCOMPARE(BookEditRules::NoCamera().title, QStringLiteral("提示"));
     QCOMPARE(BookEditRules::NothingFound().text, QStringLiteral("没找到该图书，请手动录入"));
     QCOMPARE(BookEditRules::NothingFound().title, QStringLiteral("提示"));
+}
+
+void TestBookEditRules::listLoaderOrder()
+{
+    TestDataFolder folder;
+    BookEditListLoader loader(App::DatabasePath());
+    QStringList order;
+    int categories = 0;
+    connect(&loader, &BookEditListLoader::loaded, this, [&](const BookEditList& l) {
+        static const char* const kinds[] = {"list", "publishers", "categories", "shelves", "done"};
+        order << (l.kind == BookEditList::Variants ? QStringLiteral("list%1").arg(l.list) : QString::fromLatin1(kinds[l.kind]));
+        if (l.kind == BookEditList::Categories)
+            categories = int(l.categories.size());
+    });
+    loader.Run();
+    QCOMPARE(order.join(u','),
+             QStringLiteral("list1,list5,list4,list3,list2,list0,publishers,categories,shelves,done"));
+    QVERIFY(categories > 0);
+
+    // a cancelled loader delivers nothing more, not even the end
+    BookEditListLoader cancelled(App::DatabasePath());
+    int delivered = 0;
+    connect(&cancelled, &BookEditListLoader::loaded, this, [&] { ++delivered; });
+    cancelled.Cancel();
+    cancelled.Run();
+    QCOMPARE(delivered, 0);
+
+    // a file that cannot be opened gives no lists, only the end
+    BookEditListLoader missing(folder.File(QStringLiteral("missing.mdb")));
+    QStringList kinds;
+    connect(&missing, &BookEditListLoader::loaded, this, [&](const BookEditList& l) { kinds << QString::number(l.kind); });
+    missing.Run();
+    QCOMPARE(kinds, QStringList{QString::number(BookEditList::Done)});
 }
 
 QTEST_GUILESS_MAIN(TestBookEditRules)
