@@ -13,8 +13,10 @@ struct BookLookupShared;
 // once, in background threads. The first store to deliver a hit keeps the
 // list: the other one's hits are dropped. Hits and end notices arrive as
 // queued signals in the thread that owns this object; a newer Start stops
-// the older searches at their next hit, and destroying the object lets
-// running searches finish without reaching it.
+// the older searches at their next hit (nothing of theirs arrives after it),
+// and destroying the object stops running searches without reaching it.
+// FetchUrl and DownloadPicture wait in a local event loop of the calling
+// thread (user input excluded), so queued signals may arrive meanwhile.
 class BookLookup : public QObject {
     Q_OBJECT
 public:

@@ -33,6 +33,7 @@ private slots:
     void secondStoreFetchesPicturesFirst();
     void fetchLimitsAndSilence();
     void downloadPictureKeepsOnlyImages();
+    void silentProxyFallsBackToDirect();
     void destroyedLookupIsNotReached();
 
 private:
@@ -98,6 +99,33 @@ struct Received {
     QObject context;
     QList<BookRecord> hits;
     QList<int> finished;
+};
+
+// Sets (or, with a null value, removes) an environment variable for a scope.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const QByteArray& value) : m_name(name), m_saved(qgetenv(name))
+    {
+        m_had = qEnvironmentVariableIsSet(name);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvGuard()
+    {
+        if (m_had)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_saved;
+    bool m_had = false;
 };
 
 bool BothFinished(const Received& r) { return r.finished.contains(0) && r.finished.contains(1); }
@@ -377,6 +405,24 @@ void TestBookLookup::downloadPictureKeepsOnlyImages()
     QVERIFY(!BookLookup::DownloadPicture(base + QStringLiteral("/text"), file));
     QVERIFY(saved.seek(0));
     QCOMPARE(saved.readAll(), png);
+}
+
+void TestBookLookup::silentProxyFallsBackToDirect()
+{
+    // a proxy that takes requests and never answers, set the usual way
+    LocalHttpServer proxy;
+    proxy.Serve("", {200, "text/plain", "", -1});
+    EnvGuard noProxy("no_proxy", {}), noProxyUpper("NO_PROXY", {});
+    EnvGuard httpProxy("http_proxy", proxy.BaseUrl().toLatin1());
+    m_server->Serve("/direct", {404, "text/plain", "missing"});
+    BookLookup::SetFetchTimeout(300);
+    const auto body = BookLookup::FetchUrl(m_server->BaseUrl() + QStringLiteral("/direct"), BookLookup::RequestHeaders(), 100);
+    BookLookup::SetFetchTimeout(3000);
+
+    QVERIFY(!body);
+    // asked once through the proxy, then directly for all three tries
+    QCOMPARE(proxy.Requests().size(), 1);
+    QCOMPARE(m_server->RequestsTo("/direct").size(), 3);
 }
 
 void TestBookLookup::destroyedLookupIsNotReached()
