@@ -17,7 +17,7 @@
 class TestBookLookup : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { BookLookup::SetFetchTimeout(3000); }
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -132,6 +132,15 @@ bool BothFinished(const Received& r) { return r.finished.contains(0) && r.finish
 
 } // namespace
 
+void TestBookLookup::initTestCase()
+{
+    // every request here goes to 127.0.0.1; a proxy of the machine's own
+    // would only get in the way (one test sets its own)
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    BookLookup::SetFetchTimeout(3000);
+}
+
 void TestBookLookup::init()
 {
     m_folder = std::make_unique<TestDataFolder>(false);
@@ -235,7 +244,7 @@ void TestBookLookup::newerSearchStopsTheOlderOne()
                                                         {QStringLiteral("旧3"), pics + QStringLiteral("old3")}})});
     m_server->Serve(kSecondPath + "new&", {200, "application/json",
                                            SecondReply({{QStringLiteral("新1"), QString()}, {QStringLiteral("新2"), QString()}})});
-    m_server->Serve("/pic/", {200, "image/png", PngBytes(), 400});
+    m_server->Serve("/pic/", {200, "image/png", PngBytes(), 700});
 
     BookLookup lookup;
     Received got(lookup);
@@ -245,7 +254,7 @@ void TestBookLookup::newerSearchStopsTheOlderOne()
     got.Clear();
     lookup.Start(QStringLiteral("new"), m_folder->File(QStringLiteral("pic/tmp")));
     QTRY_VERIFY(BothFinished(got));
-    QTest::qWait(1000);  // longer than the old search needs for its next picture
+    QTest::qWait(1500);  // longer than the old search needs for its next picture
     QCOMPARE(got.Names(), (QStringList{QStringLiteral("新1"), QStringLiteral("新2")}));
     QCOMPARE(got.finished.size(), 2);
     // the old search gave up during its second picture and never asked for the third
