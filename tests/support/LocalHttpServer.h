@@ -12,8 +12,9 @@
 //
 // Replies are canned per path prefix: a request whose target (path and
 // query, exactly as received) starts with a served prefix gets that reply;
-// the longest matching prefix wins; anything else gets 404. Every answer
-// closes its connection. Each request is recorded when it arrives, before
+// the longest matching prefix wins (an empty prefix catches everything);
+// anything else gets 404. Every answer closes its connection; request bodies
+// are not read (GET only). Each request is recorded when it arrives, before
 // any delay, with its request line and headers in the order sent.
 //
 //   LocalHttpServer server;
