@@ -4,6 +4,7 @@
 #include <QCameraDevice>
 #include <QCameraFormat>
 #include <QDialog>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -24,6 +25,22 @@ struct CameraCapture::Parts {
     QVideoFrame lastFrame;
 };
 
+namespace {
+
+// Webcams reach the media back end as video4linux device nodes. Without one
+// there is no camera, and the back end (which also connects to the sound
+// server) is not loaded for nothing.
+bool AnyVideoDevice()
+{
+#ifdef Q_OS_LINUX
+    return !QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files).isEmpty();
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
 CameraCapture::CameraCapture(QObject* parent) : QObject(parent) {}
 
 CameraCapture::~CameraCapture() { Close(); }
@@ -32,6 +49,8 @@ bool CameraCapture::Open(QWidget* previewParent)
 {
     if (m_parts)
         return true;
+    if (!AnyVideoDevice())
+        return false;
     const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
     if (cameras.isEmpty())
         return false;

@@ -8,7 +8,8 @@ class QWidget;
 
 // The camera for book covers: the first camera's live picture in a preview
 // widget, its formats, and the current frame. Nothing of the media back end
-// is created before Open(), so screens that never open a camera never load it.
+// is created before Open(), so screens that never open a camera never load it;
+// on Linux a machine without a video device node does not load it at all.
 class CameraCapture : public QObject {
     Q_OBJECT
 public:
