@@ -112,6 +112,7 @@ QByteArray JpegBytes()
 class TestBookEditor : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void layoutAndNames();
@@ -145,6 +146,14 @@ private:
     std::unique_ptr<Prompt::RecordingPrompt> m_prompt;
     std::unique_ptr<TestDataFolder> m_folder;
 };
+
+void TestBookEditor::initTestCase()
+{
+    // the lookups go to 127.0.0.1; a proxy of the machine's own would only get in the way
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    BookLookup::SetFetchTimeout(3000);
+}
 
 void TestBookEditor::init()
 {
@@ -635,7 +644,6 @@ void TestBookEditor::cameraWithoutCamera()
 
 void TestBookEditor::ServeStores(LocalHttpServer& server, const QByteArray& firstReply)
 {
-    BookLookup::SetFetchTimeout(3000);
     const CfgIni cfg = App::Cfg();
     cfg.Write(Cfg::LookupStore1, server.BaseUrl());
     cfg.Write(Cfg::LookupStore1Img, server.BaseUrl() + QStringLiteral("/img"));
