@@ -623,10 +623,12 @@ void CDlgBookInfoEdit::OnSave()
     if (pub.lookUp) {
         Publisher p;
         p.name = pub.name;
-        if (const DbStatus st = ReferenceStore(App::Db()).FindOrAddPublisher(p); st)
-            b.pubid = p.id;
-        else
-            b.pubid = 0;
+        // a publisher that cannot be stored is not dropped silently: nothing is saved
+        if (const DbStatus st = ReferenceStore(App::Db()).FindOrAddPublisher(p); !st) {
+            Prompt::Show(BookEditRules::UpdateFailure(st));
+            return;
+        }
+        b.pubid = p.id;
     }
     BookEditRules::Stamp(b, App::Operator().id);
 

@@ -395,6 +395,21 @@ void TestBookEditor::typedPublisherIsAdded()
     const QString id = Scalar(QStringLiteral("select publish_id from publisher where publish_mc=?"), {QStringLiteral("新开出版社")});
     QVERIFY(id.toInt() > 0);
     QCOMPARE(Scalar(QStringLiteral("select book_cbs from bookInfo")), id);
+
+    // a publisher that cannot be stored stops the save with the reason
+    QCOMPARE(m_folder->Db().Execute(QStringLiteral("CREATE TEMP TRIGGER no_pub BEFORE INSERT ON publisher "
+                                                   "BEGIN SELECT RAISE(ABORT,'no publisher'); END")),
+             0);
+    CDlgBookInfoEdit second;
+    second.show();
+    QTRY_VERIFY(ListsLoaded(&second));
+    Type(&second, "title", QStringLiteral("第二本"));
+    Type(&second, "isbn", QStringLiteral("9787101000001"));
+    Find<QComboBox>(&second, "publisher")->lineEdit()->insert(QStringLiteral("存不下出版社"));
+    Click(&second, "btnSave");
+    QVERIFY(m_prompt->LastText().contains(QStringLiteral("no publisher")));
+    QVERIFY(second.isVisible());
+    QCOMPARE(Scalar(QStringLiteral("select count(*) from bookInfo")), QStringLiteral("1"));
 }
 
 void TestBookEditor::modifyUpdatesCallersRecord()
