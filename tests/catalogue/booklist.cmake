@@ -3,3 +3,4 @@
 quillory_add_test(tst_booklistrules SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/tst_booklistrules.cpp)
 # The page itself, driven offscreen.
 quillory_add_test(tst_booklist SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/tst_booklist.cpp LIBS quillory_gui)
+quillory_add_test(tst_catalogueflow SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/tst_catalogueflow.cpp LIBS quillory_gui)
