@@ -49,8 +49,7 @@ BookEditRules::IsbnResult BookEditRules::CheckIsbn(const QString& typed, const Q
     if (r.isbn.isEmpty() && LooksLikeIsbn(searchText))
         r.isbn = searchText;
     if (!LooksLikeIsbn(r.isbn))
-        r.refusal = Notice::Refusal(Utf8("ISBN是以9开头(一般是978开头)的10位或者13位的条码\r\n"
-                                         "其他形式的条码可以填在自编条码框里"),
+        r.refusal = Notice::Refusal(Utf8("ISBN是以9开头(一般是978开头)的10位或者13位的条码\r\n其他形式的条码可以填在自编条码框里"),
                                     Utf8("ISBN条码格式错误："));
     return r;
 }
