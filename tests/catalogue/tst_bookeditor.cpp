@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "ImageBytes.h"
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
 
@@ -93,17 +94,6 @@ QByteArray FirstReply(const QList<std::tuple<QString, QString, double>>& books)
         list.append(o);
     }
     return QJsonDocument(QJsonObject{{"dataCount", int(books.size())}, {"books", list}}).toJson(QJsonDocument::Compact);
-}
-
-QByteArray JpegBytes()
-{
-    QImage image(30, 40, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
 }
 
 } // namespace
@@ -666,7 +656,7 @@ void TestBookEditor::ServeStores(LocalHttpServer& server, const QByteArray& firs
     server.Serve(kFirstPath, {200, "application/json", firstReply});
     // the second store answers late with nothing usable
     server.Serve(kSecondPath, {404, "text/plain", "", 200});
-    server.Serve("/img/s/cover.jpg", {200, "image/jpeg", JpegBytes()});
+    server.Serve("/img/s/cover.jpg", {200, "image/jpeg", ImageBytes(Qt::green)});
 }
 
 void TestBookEditor::lookupFillsTheEditor()

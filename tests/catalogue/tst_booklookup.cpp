@@ -1,3 +1,4 @@
+#include "ImageBytes.h"
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
 
@@ -64,17 +65,6 @@ QByteArray SecondReply(const QList<std::pair<QString, QString>>& items)
     for (const auto& [name, pic] : items)
         list.append(QJsonObject{{"itemname", name}, {"price", "8.00"}, {"smallimgurl", pic}});
     return QJsonDocument(QJsonObject{{"data", QJsonObject{{"itemList", list}}}}).toJson(QJsonDocument::Compact);
-}
-
-QByteArray PngBytes()
-{
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // What the window would receive.
@@ -244,7 +234,7 @@ void TestBookLookup::newerSearchStopsTheOlderOne()
                                                         {QStringLiteral("旧3"), pics + QStringLiteral("old3")}})});
     m_server->Serve(kSecondPath + "new&", {200, "application/json",
                                            SecondReply({{QStringLiteral("新1"), QString()}, {QStringLiteral("新2"), QString()}})});
-    m_server->Serve("/pic/", {200, "image/png", PngBytes(), 700});
+    m_server->Serve("/pic/", {200, "image/png", ImageBytes(Qt::red, "PNG", QSize(4, 3)), 700});
 
     BookLookup lookup;
     Received got(lookup);
@@ -285,7 +275,7 @@ void TestBookLookup::searchTextEncodingPerStore()
 void TestBookLookup::headerBlockIsSent()
 {
     SetStores(true, true);
-    m_server->Serve("/pic/", {200, "image/png", PngBytes()});
+    m_server->Serve("/pic/", {200, "image/png", ImageBytes(Qt::red, "PNG", QSize(4, 3))});
     BookLookup lookup;
     Received got(lookup);
     lookup.Start(QStringLiteral("x"), QString());
@@ -331,7 +321,7 @@ void TestBookLookup::secondStoreFetchesPicturesFirst()
 {
     SetStores(false, true);
     const QString base = m_server->BaseUrl();
-    const QByteArray png = PngBytes();
+    const QByteArray png = ImageBytes(Qt::red, "PNG", QSize(4, 3));
     m_server->Serve(kSecondPath, {200, "application/json",
                                   SecondReply({{QStringLiteral("有图"), base + QStringLiteral("/img/good")},
                                                {QStringLiteral("坏图"), base + QStringLiteral("/img/bad")},
@@ -389,7 +379,7 @@ void TestBookLookup::fetchLimitsAndSilence()
 void TestBookLookup::downloadPictureKeepsOnlyImages()
 {
     const QString base = m_server->BaseUrl();
-    const QByteArray png = PngBytes();
+    const QByteArray png = ImageBytes(Qt::red, "PNG", QSize(4, 3));
     m_server->Serve("/good", {200, "image/png", png});
     m_server->Serve("/text", {200, "image/jpeg", "GIF89a but not really"});
     m_server->Serve("/empty", {200, "image/jpeg", QByteArray()});

@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "ImageBytes.h"
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
 
@@ -18,17 +19,6 @@
 #include <QLineEdit>
 
 namespace {
-
-QByteArray Jpeg(QColor colour)
-{
-    QImage image(30, 40, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 void Type(QWidget* w, const char* name, const QString& text)
 {
@@ -92,9 +82,9 @@ void TestCatalogueFlow::aBookFromLookupToDelete()
                  {200, "application/json",
                   QJsonDocument(QJsonObject{{"dataCount", 1}, {"books", QJsonArray{hit}}}).toJson(QJsonDocument::Compact)});
     server.Serve("/product_result/?key=", {404, "text/plain", "", 300});
-    server.Serve("/img/s/bc.jpg", {200, "image/jpeg", Jpeg(Qt::green)});
+    server.Serve("/img/s/bc.jpg", {200, "image/jpeg", ImageBytes(Qt::green)});
     const QString photo = folder.File(QStringLiteral("scan.jpg"));
-    QVERIFY(QImage::fromData(Jpeg(Qt::blue)).save(photo, "JPG"));
+    QVERIFY(QImage::fromData(ImageBytes(Qt::blue)).save(photo, "JPG"));
 
     CDlgFolioharbor page;
     page.resize(900, 600);
