@@ -1,0 +1,1 @@
+# circulation: loans, sales and the ledger

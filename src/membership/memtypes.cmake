@@ -1,0 +1,1 @@
+# membership: membership types
