@@ -1,0 +1,147 @@
+#include "MemTypeRules.h"
+
+#include "db/Backup.h"
+#include "db/DBLocal.h"
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+Notice Note(const QString& text, const char* title = Notice::kTitle) { return Notice::Note(text, U(title)); }
+Notice Refused(const QString& text, const char* title = Notice::kTitle) { return Notice::Refusal(text, U(title)); }
+Notice Failed(const QString& text, const char* title = Notice::kTitle) { return Notice::Failure(text, U(title)); }
+
+} // namespace
+
+QList<MemTypeColumn> MemTypeRules::Columns()
+{
+    return {{U("类型名称"), 120},  {U("有效期(月)"), 60}, {U("押金(元)"), 60},
+            {U("会费(元)"), 60},   {U("持书时长(天)"), 60}, {U("持书数量"), 50},
+            {U("可借次数"), 80},   {U("购书折扣"), 80},   {U("临时借书量"), 80}};
+}
+
+QStringList MemTypeRules::GridRow(const MemTypeInfo& t)
+{
+    return {t.name,
+            QString::number(t.validMonths),
+            QString::number(t.deposit),
+            QString::number(t.fee),
+            QString::number(t.loanDays),
+            QString::number(t.bookLimit),
+            t.feeMode == MemTypeInfo::kCountCard ? QString::number(t.totalCount) : QString(),
+            QString::number(static_cast<double>(t.discount), 'f', 2),
+            t.holiday != 0 ? U("√") : QString()};
+}
+
+Notice MemTypeRules::AfterLoad(const DbStatus& status)
+{
+    return status.Ok() ? Notice{} : Failed(status.reason);
+}
+
+Notice MemTypeRules::CheckModify(bool anySelected)
+{
+    return anySelected ? Notice{} : Refused(U("请先选中要修改的会员类型"));
+}
+
+Notice MemTypeRules::CheckDelete(bool anySelected)
+{
+    return anySelected ? Notice{} : Refused(U("请先选中要删除的会员类型"));
+}
+
+Notice MemTypeRules::ConfirmDelete(const QString& name)
+{
+    return Note(U("是否真的要删除'%1'这个会员类型，删除后将无法恢复").arg(name), "提醒");
+}
+
+Notice MemTypeRules::Delete(const MemTypeInfo& type)
+{
+    MemTypeStore store(m_db);
+    int count = 0;
+    if (!store.CountMembers(type.id, count))
+        return Failed(U("查询会员类型使用情况失败"));
+    if (count != 0)
+        return Refused(U("会员类型“%1”已经再用，\r\n请确保所有会员都不是该类型后再删除!").arg(type.name));
+    const DbStatus status = store.DeleteMemType(type.id);
+    return status.Ok() ? Notice{} : Failed(status.reason);
+}
+
+Notice MemTypeRules::CheckClear()
+{
+    int count = 0;
+    const DbStatus status = MemTypeStore(m_db).CountMembers(std::nullopt, count);
+    if (!status)
+        return Failed(U("操作失败（检测会员数据失败）：") + status.reason, "提醒");
+    if (count != 0)
+        return Refused(U("所有或者部分会员类型已经在用，不能直接删除！"), "只能删除不在用会员类型");
+    return {};
+}
+
+Notice MemTypeRules::ConfirmClear()
+{
+    return Note(U("该动作将清空所有现有的会员类型，且不可恢复，是否真的要执行？"), "提醒");
+}
+
+Notice MemTypeRules::Clear(const QList<MemTypeInfo>& types, const QString& backupFolder)
+{
+    const Backup::Outcome copy = Backup::SafetyCopy(m_db, backupFolder, U(Backup::kClearMemTypeSuffix));
+    if (!copy.message.isEmpty())
+        return Failed(copy.message);  // no copy, no clearing
+    MemTypeStore store(m_db);
+    for (const MemTypeInfo& type : types) {
+        const DbStatus status = store.DeleteMemType(type.id);
+        if (!status)
+            return Failed(status.reason);
+    }
+    return {};
+}
+
+MemTypeInfo MemTypeRules::NewTypeDefaults()
+{
+    MemTypeInfo t;
+    t.feeMode = MemTypeInfo::kMonthly;
+    t.bookLimit = 6;
+    t.renewals = 2;
+    t.loanDays = 5;
+    t.holiday = 1;
+    return t;
+}
+
+QStringList MemTypeRules::FeeModeNames()
+{
+    return {U("包月"), U("次卡")};
+}
+
+QString MemTypeRules::ValidationMessage(const MemTypeInfo& t)
+{
+    QString message;
+    if (t.name.isEmpty())
+        message += U("\r\n类型名不能为空");
+    if (t.bookLimit == 0)
+        message += U("\r\n可借数量不能为0");
+    if (t.validMonths == 0)
+        message += U("\r\n有效期不能为0");
+    if (!DiscountInBounds(static_cast<double>(t.discount)))
+        message += U("\r\n折扣请填写0-1之间的值，0表示不打折");
+    if (t.feeMode == MemTypeInfo::kCountCard && t.totalCount == 0)
+        message += U("\r\n次卡 借阅次数不能为0");
+    return message;
+}
+
+Notice MemTypeRules::Save(MemTypeInfo& type, const MemTypeInfo* original)
+{
+    const bool adding = original == nullptr;
+    if (!adding) {
+        type.id = original->id;
+        type.feeMode = original->feeMode;
+    }
+    const QString invalid = ValidationMessage(type);
+    if (!invalid.isEmpty())
+        return Refused(invalid);
+    type.xianzhi.clear();
+    type.limitMode = 0;
+    MemTypeStore store(m_db);
+    const DbStatus status = adding ? store.AddMemType(type) : store.UpdateMemType(type);
+    if (status)
+        return {};
+    return Failed(U(adding ? "添加会员类型" : "修改会员类型") + U("失败：") + status.reason);
+}
