@@ -1,0 +1,232 @@
+#include "LoanStore.h"
+
+#include "common/Clock.h"
+#include "common/TextRules.h"
+#include "db/DBLocal.h"
+
+namespace {
+
+QString Wrap(const char* text) { return QString::fromUtf8(text); }
+
+const char* const kInsertFailed = "插入借书记录时失败，原因：%s";
+const char* const kCounterFailed = "更新图书借出册数时失败，原因：%s";
+const char* const kCountFailed = "失败,错误原因：\r\n%s";
+const char* const kLoadFailed = "借书信息获取失败,错误原因：\r\n%s";
+const char* const kAlreadyReturned = "该借阅已经归还";
+const char* const kNoMember = "借阅的会员不存在";
+
+// One BookBrowView row by column position; the view's ISBN (18) and price (20) are not read.
+LoanInfo LoanOf(const dbResult& r, int row)
+{
+    const auto I = [&](int c) { return NumericTextInt(r.Cell(row, c)); };
+    const auto T = [&](int c) { return c < r.Columns() ? r.Cell(row, c) : QString(); };
+    LoanInfo l;
+    l.id = I(0);
+    l.memberId = I(1);
+    l.bookId = I(2);
+    l.borrowTime = T(3);
+    l.dueDate = T(4);
+    l.returnTime = T(5);
+    l.renewCount = I(6);
+    l.lendOperId = I(8);
+    l.renewRecord = T(9);
+    l.returnOperId = I(10);
+    l.status = I(11);
+    l.remark = T(12);
+    l.memCardNo = T(13);
+    l.memName = T(14);
+    l.memPym = T(15);
+    l.memPhone = T(16);
+    l.barcode = T(17);
+    l.title = T(19);
+    l.bookPym = T(21);
+    l.author = T(22);
+    l.publisher = T(23);
+    l.shelf = T(24);
+    return l;
+}
+
+} // namespace
+
+DbStatus LoanStore::AddLoan(LoanInfo& loan)
+{
+    DbTransaction tx(m_db);
+    if (!tx.Ok())
+        return m_db.StatusOf(tx.Status());
+    int rc = m_db.Execute(QStringLiteral("INSERT INTO bookBrow(bookbor_dzid, bookbor_tsid, bookbor_djcrq,bookbor_dyhrq, "
+                                         "bookbor_bookstau,bookbor_jcczy,bookbor_xjczy  ) VALUES(?,?,?,?,?,?,?);"),
+                          {loan.memberId, loan.bookId, loan.borrowTime, loan.dueDate, LoanStatus::kOnLoan,
+                           loan.lendOperId, QStringLiteral("-")});
+    if (rc != 0)
+        return m_db.StatusOf(rc, Wrap(kInsertFailed));
+    const int id = static_cast<int>(m_db.LastInsertId());
+    rc = m_db.Execute(
+        QStringLiteral("update bookinfo set book_ijcs=book_ijcs+1,book_ijccs=book_ijccs+1 where book_id=?"),
+        {loan.bookId});
+    if (rc != 0)
+        return m_db.StatusOf(rc, Wrap(kCounterFailed));
+    if (const int committed = tx.Commit(); committed != 0)
+        return m_db.StatusOf(committed);
+    loan.id = id;
+    loan.status = LoanStatus::kOnLoan;
+    loan.renewRecord = QStringLiteral("-");
+    return DbStatus::Success();
+}
+
+DbStatus LoanStore::CountOpenLoans(int memberId, int& count)
+{
+    const auto r = memberId >= 1
+        ? m_db.Query(QStringLiteral("SELECT count(*) from BookBrowView where bookbor_dzid=? and bookbor_bookstau>1 ;"),
+                     {memberId})
+        : m_db.Query(QStringLiteral("SELECT count(*) from BookBrow;"));
+    if (!r)
+        return m_db.StatusOf(-1, Wrap(kCountFailed));
+    count = r->Rows() > 0 ? NumericTextInt(r->Cell(1, 0)) : 0;
+    return DbStatus::Success();
+}
+
+DbStatus LoanStore::GetLatestLoan(int memberId, int bookId, int& status, QString& borrowTime, QString& returnTime)
+{
+    const auto r = m_db.Query(QStringLiteral("SELECT bookbor_lsh,bookbor_bookstau,bookbor_djcrq,bookbor_dhsrq from "
+                                             "BookBrow where bookbor_dzid=? and bookbor_tsid=? order by bookbor_lsh desc;"),
+                              {memberId, bookId});
+    if (!r)
+        return m_db.StatusOf(-1, Wrap(kCountFailed));
+    if (r->Rows() == 0) {
+        status = -1;
+        return DbStatus::Success();
+    }
+    status = NumericTextInt(r->Cell(1, 1));
+    borrowTime = r->Cell(1, 2);
+    returnTime = r->Cell(1, 3);
+    return DbStatus::Success();
+}
+
+std::optional<LoanInfo> LoanStore::FindOpenLoanOfBook(int bookId, DbStatus* status)
+{
+    QList<LoanInfo> found;
+    const DbStatus st = ListLoans(
+        found, QStringLiteral("SELECT * from BookBrowView where bookbor_tsid=? and bookbor_bookstau=?;"),
+        {bookId, LoanStatus::kOnLoan});
+    if (status)
+        *status = st;
+    if (!st || found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+DbStatus LoanStore::ListLoans(QList<LoanInfo>& out, const QString& sql, const QVariantList& values)
+{
+    const auto r = m_db.Query(sql, values);
+    if (!r)
+        return m_db.StatusOf(-1, Wrap(kLoadFailed));
+    out.reserve(out.size() + r->Rows());
+    for (int i = 1; i <= r->Rows(); ++i)
+        out.append(LoanOf(*r, i));
+    return DbStatus::Success();
+}
+
+DbStatus LoanStore::QueryLoans(QList<LoanInfo>& out, const LoanFilter& f)
+{
+    QString sql = QStringLiteral("SELECT * from BookBrowView ");
+    QVariantList values;
+    bool first = true;
+    const auto Join = [&]() {
+        const QString word = first ? QStringLiteral(" where ") : QStringLiteral(" and ");
+        first = false;
+        return word;
+    };
+    if (f.bookId != 0) {
+        sql += Join() + QStringLiteral("bookbor_tsid=? ");
+        values << f.bookId;
+    }
+    if (!f.barcode.isEmpty()) {
+        sql += Join() + QStringLiteral("book_tm=? ");
+        values << f.barcode;
+    }
+    if (f.memberId != 0) {
+        sql += Join() + QStringLiteral("bookbor_dzid=? ");
+        values << f.memberId;
+    }
+    if (f.status >= 0) {
+        if (f.status == LoanFilter::kOpen) {
+            sql += Join() + QStringLiteral("bookbor_bookstau> ? ");
+            values << LoanStatus::kReturned;
+        } else {
+            sql += Join() + QStringLiteral("bookbor_bookstau=? ");
+            values << f.status;
+        }
+    }
+    if (!f.from.isEmpty()) {
+        if (!f.to.isEmpty()) {
+            sql += Join() + QStringLiteral("bookbor_djcrq > ? and bookbor_djcrq<? ");
+            values << f.from << f.to;
+        } else {
+            sql += Join() + QStringLiteral("bookbor_djcrq >=? ");
+            values << f.from;
+        }
+    }
+    if (!f.keyword.isEmpty()) {
+        sql += Join() + QStringLiteral("(book_mc like ? or book_isbn like ? or book_tm like ? or book_pym like ? "
+                                       "or book_zz like ? or publish_mc like ?)");
+        const QString pattern = u'%' + f.keyword + u'%';
+        for (int i = 0; i < 6; ++i)
+            values << pattern;
+    }
+    sql += u';';
+    return ListLoans(out, sql, values);
+}
+
+DbStatus LoanStore::ReturnLoan(const LoanInfo& loan)
+{
+    // Only an open loan is closed, and the copy counted back only then: a
+    // loan returned twice (two carts, a forced return first) must not drive
+    // copies-out below the truth.
+    DbTransaction tx(m_db);
+    if (!tx.Ok())
+        return m_db.StatusOf(tx.Status());
+    int rc = m_db.Execute(QStringLiteral("UPDATE bookBrow SET bookbor_dhsrq=?, bookbor_bookstau=?,bookbor_ghczy=? "
+                                         "WHERE bookbor_lsh=? and bookbor_bookstau>1;"),
+                          {NowText(), LoanStatus::kReturned, loan.returnOperId, loan.id});
+    if (rc != 0)
+        return m_db.StatusOf(rc);
+    const auto changed = m_db.Query(QStringLiteral("select changes();"));
+    if (!changed)
+        return m_db.StatusOf(-1);
+    if (NumericTextInt(changed->Cell(1, 0)) == 0) {
+        // nothing was written: end cleanly, the caller decides about its own transaction
+        if (const int committed = tx.Commit(); committed != 0)
+            return m_db.StatusOf(committed);
+        return DbStatus::Failure(Wrap(kAlreadyReturned));
+    }
+    rc = m_db.Execute(QStringLiteral("UPDATE bookInfo SET book_ijcs=book_ijcs-1 WHERE book_id="
+                                     "(select bookbor_tsid from bookBrow where bookbor_lsh=?);"),
+                      {loan.id});
+    if (rc != 0)
+        return m_db.StatusOf(rc);
+    return m_db.StatusOf(tx.Commit());
+}
+
+DbStatus LoanStore::RenewLoan(LoanInfo& loan, const QString& operName)
+{
+    const auto r = m_db.Query(QStringLiteral("select membertype.mem_type_cssj from member left join membertype on "
+                                             "membertype.mem_type_id=member.mem_type_id where member.mem_id=?;"),
+                              {loan.memberId});
+    if (!r)
+        return m_db.StatusOf(-1);
+    if (r->Rows() == 0)
+        return DbStatus::Failure(Wrap(kNoMember));
+    const qint64 days = NumericTextInt(r->Cell(1, 0));
+    const QString due = DateText(ParseDateText(loan.dueDate).addSecs(days * 86400));
+    const QString record = QStringLiteral(" %1 %2;").arg(operName, NowText());
+    const int rc = m_db.Execute(QStringLiteral("UPDATE bookBrow SET bookbor_dyhrq=?,bookbor_ixjcs=bookbor_ixjcs+1,"
+                                               "bookbor_xjczy=bookbor_xjczy ||?,bookbor_bookstau=? WHERE bookbor_lsh=?;"),
+                                {due, record, LoanStatus::kRenewed, loan.id});
+    if (rc != 0)
+        return m_db.StatusOf(rc);
+    loan.dueDate = due;
+    loan.renewCount += 1;
+    loan.renewRecord += record;
+    loan.status = LoanStatus::kRenewed;
+    return DbStatus::Success();
+}

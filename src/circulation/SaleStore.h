@@ -1,0 +1,27 @@
+#pragma once
+#include "CirculationRecords.h"
+#include "db/DbStatus.h"
+
+#include <QList>
+
+class CDBLocal;
+
+// Sales (booksale) and the sold-copies counter.
+class SaleStore {
+public:
+    explicit SaleStore(CDBLocal& db) : m_db(db) {}
+
+    // One row per purchase entry, whatever the quantity; the counter rises by it.
+    DbStatus AddSale(int bookId, int memberId, double amount, int quantity, int operId);
+    // Marks the sale returned, takes one copy back and writes the refund to
+    // the ledger, all or nothing. Uses refund, returnTime, returnOperId,
+    // reason, title, bookId and memberId of the record.
+    DbStatus ReturnSale(const SaleInfo& sale);
+    // hideReturned >= 0 leaves out returned rows; from/to are inclusive and
+    // apply when from is given.
+    DbStatus QuerySales(QList<SaleInfo>& out, int hideReturned, const QString& memberKeyword,
+                        const QString& bookKeyword, const QString& from, const QString& to);
+
+private:
+    CDBLocal& m_db;
+};
