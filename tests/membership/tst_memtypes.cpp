@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <cstring>
 
 // Membership types on a seeded file: what is stored, what is refused and what
 // the list and the editor are told.
