@@ -23,10 +23,10 @@ QString Shape(const QList<RefTreeNode>& nodes, const QList<int>& ids)
 }
 
 // "id:parent" pairs in table order.
-QList<QPair<int, int>> Rows(const QString& spec)
+QList<QPair<int, int>> Rows(const QString& pairs)
 {
     QList<QPair<int, int>> rows;
-    for (const QString& pair : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& pair : pairs.split(u' ', Qt::SkipEmptyParts)) {
         const QStringList p = pair.split(u':');
         rows.append({p[0].toInt(), p[1].toInt()});
     }
