@@ -13,36 +13,28 @@ void BookEditListLoader::Run()
     // a connection of this thread's own, kept open for the whole load
     CDBLocal db;
     db.SetPath(m_path);
-    const bool opened = db.Open() == 0;
-    ReferenceStore store(db);
-    if (opened) {
-        for (int list : kListOrder) {
+    if (db.Open() == 0) {
+        ReferenceStore store(db);
+        // one list, delivered whole when it loads; false once cancelled
+        const auto deliver = [this](BookEditList::Kind kind, const auto& load) {
             if (m_cancelled)
-                return;
+                return false;
             BookEditList part;
-            part.kind = BookEditList::Variants;
-            part.list = list;
-            if (store.LoadVariantList(list, part.variants))
+            part.kind = kind;
+            if (load(part))
                 emit loaded(part);
-        }
-        if (m_cancelled)
+            return true;
+        };
+        for (int list : kListOrder)
+            if (!deliver(BookEditList::Variants, [&](BookEditList& p) {
+                    p.list = list;
+                    return bool(store.LoadVariantList(list, p.variants));
+                }))
+                return;
+        if (!deliver(BookEditList::Publishers, [&](BookEditList& p) { return bool(store.LoadPublisherList(p.publishers)); }) ||
+            !deliver(BookEditList::Categories, [&](BookEditList& p) { return bool(store.LoadBookClsList(p.categories)); }) ||
+            !deliver(BookEditList::Shelves, [&](BookEditList& p) { return bool(store.LoadShuJiaList(p.shelves)); }))
             return;
-        BookEditList publishers;
-        publishers.kind = BookEditList::Publishers;
-        if (store.LoadPublisherList(publishers.publishers))
-            emit loaded(publishers);
-        if (m_cancelled)
-            return;
-        BookEditList categories;
-        categories.kind = BookEditList::Categories;
-        if (store.LoadBookClsList(categories.categories))
-            emit loaded(categories);
-        if (m_cancelled)
-            return;
-        BookEditList shelves;
-        shelves.kind = BookEditList::Shelves;
-        if (store.LoadShuJiaList(shelves.shelves))
-            emit loaded(shelves);
         db.Close();
     }
     if (!m_cancelled)

@@ -5,9 +5,7 @@
 #include "platform/Prompt.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 CDlgBookClsModify::CDlgBookClsModify(const BookCls& cls, const QString& parentName, QWidget* parent)
     : QDialog(parent), m_cls(cls)
@@ -25,23 +23,13 @@ CDlgBookClsModify::CDlgBookClsModify(const BookCls& cls, const QString& parentNa
     m_rent->setObjectName(QStringLiteral("rent"));
     m_overdueRent = new QLineEdit(ReferenceRules::FeeText(cls.overdueRent), this);
     m_overdueRent->setObjectName(QStringLiteral("overdueRent"));
-    m_save = RefScreen::Button(QStringLiteral("保存"), "btnSave", this);
-    m_save->setDefault(true);
-    auto* cancel = RefScreen::Button(QStringLiteral("取消"), "btnCancel", this);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("分类名称:"), m_name);
     form->addRow(QStringLiteral("父类名称:"), parentField);
     form->addRow(QStringLiteral("租金:"), m_rent);
     form->addRow(QStringLiteral("超期租金:"), m_overdueRent);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_save);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    resize(340, 0);
+    m_save = RefScreen::FormDialog(this, form, QStringLiteral("保存"), "btnSave", 340);
 
     m_save->setEnabled(ReferenceRules::CategorySaveEnabledAtOpening(cls.name));
     // each edit decides on its own field, as typed
@@ -53,7 +41,6 @@ CDlgBookClsModify::CDlgBookClsModify(const BookCls& cls, const QString& parentNa
         m_save->setEnabled(ReferenceRules::SaveEnabledAfterFeeEdit(text, m_cls.overdueRent));
     });
     connect(m_save, &QPushButton::clicked, this, &CDlgBookClsModify::OnSave);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CDlgBookClsModify::OnSave()

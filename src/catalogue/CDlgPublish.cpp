@@ -3,9 +3,7 @@
 #include "ReferenceRules.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 CDlgPublish::CDlgPublish(const Publisher& pub, QWidget* parent) : QDialog(parent), m_pub(pub)
 {
@@ -22,9 +20,6 @@ CDlgPublish::CDlgPublish(const Publisher& pub, QWidget* parent) : QDialog(parent
     m_isbn->setObjectName(QStringLiteral("isbn"));
     m_city = new QLineEdit(pub.city, this);
     m_city->setObjectName(QStringLiteral("city"));
-    auto* save = RefScreen::Button(QStringLiteral("保存"), "btnSave", this);
-    save->setDefault(true);
-    auto* cancel = RefScreen::Button(QStringLiteral("取消"), "btnCancel", this);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("编号:"), id);
@@ -32,14 +27,7 @@ CDlgPublish::CDlgPublish(const Publisher& pub, QWidget* parent) : QDialog(parent
     form->addRow(QStringLiteral("ISBN:"), m_isbn);
     form->addRow(QStringLiteral("所在城市:"), m_city);
     form->setRowVisible(id, pub.id != 0);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    resize(320, 0);
+    auto* save = RefScreen::FormDialog(this, form, QStringLiteral("保存"), "btnSave", 320);
 
     connect(save, &QPushButton::clicked, this, [this] {
         m_pub.name = m_name->text();
@@ -47,5 +35,4 @@ CDlgPublish::CDlgPublish(const Publisher& pub, QWidget* parent) : QDialog(parent
         m_pub.city = m_city->text();
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

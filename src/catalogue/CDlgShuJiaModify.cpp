@@ -3,10 +3,8 @@
 #include "ReferenceRules.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 CDlgShuJiaModify::CDlgShuJiaModify(const ShuJia& shelf, const QString& parentName, QWidget* parent)
     : QDialog(parent), m_shelf(shelf)
@@ -23,22 +21,12 @@ CDlgShuJiaModify::CDlgShuJiaModify(const ShuJia& shelf, const QString& parentNam
     m_desc = new QPlainTextEdit(shelf.desc, this);
     m_desc->setObjectName(QStringLiteral("shelfDesc"));
     m_desc->setTabChangesFocus(true);
-    m_save = RefScreen::Button(QStringLiteral("保存"), "btnSave", this);
-    m_save->setDefault(true);
-    auto* cancel = RefScreen::Button(QStringLiteral("取消"), "btnCancel", this);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("书架名称:"), m_name);
     form->addRow(QStringLiteral("上级名称:"), parentField);
     form->addRow(QStringLiteral("书架描述:"), m_desc);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_save);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    resize(340, 0);
+    m_save = RefScreen::FormDialog(this, form, QStringLiteral("保存"), "btnSave", 340);
 
     m_save->setEnabled(ReferenceRules::ShelfSaveEnabledAtOpening());
     connect(m_name, &QLineEdit::textChanged, this,
@@ -52,5 +40,4 @@ CDlgShuJiaModify::CDlgShuJiaModify(const ShuJia& shelf, const QString& parentNam
         m_shelf.desc = m_desc->toPlainText();
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

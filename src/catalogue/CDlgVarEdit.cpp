@@ -3,9 +3,7 @@
 #include "ReferenceRules.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 CDlgVarEdit::CDlgVarEdit(int list, const QString* name, QWidget* parent) : QDialog(parent)
 {
@@ -15,24 +13,13 @@ CDlgVarEdit::CDlgVarEdit(int list, const QString* name, QWidget* parent) : QDial
 
     m_name = new QLineEdit(name ? *name : QString(), this);
     m_name->setObjectName(QStringLiteral("variantName"));
-    auto* ok = RefScreen::Button(QStringLiteral("确定"), "btnOK", this);
-    ok->setDefault(true);
-    auto* cancel = RefScreen::Button(QStringLiteral("取消"), "btnCancel", this);
 
     auto* form = new QFormLayout;
     form->addRow(ReferenceRules::VariantNameLabel(list), m_name);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    resize(300, 0);
+    auto* ok = RefScreen::FormDialog(this, form, QStringLiteral("确定"), "btnOK", 300);
 
     connect(ok, &QPushButton::clicked, this, [this] {
         m_typed = m_name->text();
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -4,6 +4,8 @@
 #include "widgets/CFilterBarGridCtrl.h"
 
 #include <QColor>
+#include <QDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QPalette>
@@ -61,6 +63,25 @@ void FillTree(QTreeWidget* tree, const QList<Record>& records)
     AddNodes<Record>(nullptr, tree, records, ReferenceRules::BuildTree(records));
     if (QTreeWidgetItem* first = tree->topLevelItem(0))
         first->setExpanded(true);
+}
+
+// The edit dialogs' one layout: the form above, the default button and
+// "取消" (which rejects) at the lower right. Returns the default button.
+inline QPushButton* FormDialog(QDialog* dlg, QFormLayout* form, const QString& okText, const char* okName, int width)
+{
+    auto* ok = Button(okText, okName, dlg);
+    ok->setDefault(true);
+    auto* cancel = Button(QStringLiteral("取消"), "btnCancel", dlg);
+    QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(dlg);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    dlg->resize(width, 0);
+    return ok;
 }
 
 // The category and shelf pages' one layout: the tree filling the page and
