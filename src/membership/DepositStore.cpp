@@ -26,7 +26,7 @@ YaJinInfo DepositOf(const dbResult& r, int row)
 
 } // namespace
 
-DbStatus DepositStore::PayDeposit(YaJinInfo& deposit, const QString& memberName)
+DbStatus DepositStore::PayDeposit(YaJinInfo& deposit, const QString& memberName, const QString& ledgerMemo)
 {
     DbTransaction tx(m_db);
     if (!tx.Ok())
@@ -41,7 +41,7 @@ DbStatus DepositStore::PayDeposit(YaJinInfo& deposit, const QString& memberName)
     entry.action = LedgerAction::kDeposit;
     entry.cash = static_cast<float>(deposit.amount);
     entry.operId = deposit.takenOperId;
-    entry.memo = QStringLiteral("%1 缴纳押金").arg(memberName);
+    entry.memo = ledgerMemo.isEmpty() ? QStringLiteral("%1 缴纳押金").arg(memberName) : ledgerMemo;
     if (const DbStatus booked = LedgerStore(m_db).AppendLedger(entry); !booked)
         return booked;
     // a member who pays a deposit is normal again

@@ -36,8 +36,9 @@ public:
     explicit DepositStore(CDBLocal& db) : m_db(db) {}
 
     // Stores the deposit held, books it (action 2) and makes the member normal.
-    // `memberName` goes into the ledger memo. Sets deposit.id.
-    DbStatus PayDeposit(YaJinInfo& deposit, const QString& memberName);
+    // `memberName` goes into the ledger memo, unless the caller gives the
+    // memo. Sets deposit.id.
+    DbStatus PayDeposit(YaJinInfo& deposit, const QString& memberName, const QString& ledgerMemo = QString());
     // A returned amount above 0 makes the deposit returned and the member cancelled.
     DbStatus UpdateDeposit(YaJinInfo& deposit);
     // The member's first deposit row; a failure when there is none.

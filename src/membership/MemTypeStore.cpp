@@ -11,29 +11,6 @@ double Written(float value, int decimals)
     return QString::number(static_cast<double>(value), 'f', decimals).toDouble();
 }
 
-MemTypeInfo FromRow(const qvSqliteRow& row)
-{
-    MemTypeInfo t;
-    t.id = row.Int(0);
-    t.name = row.Text(1);
-    t.validMonths = row.Int(2);
-    t.deposit = row.Int(3);
-    t.fee = row.Int(4);
-    t.xianzhi = row.Text(5);
-    t.feeMode = row.Int(6);
-    t.loanFee = static_cast<float>(row.Double(7));
-    t.totalCount = row.Int(8);
-    t.overdueFee = static_cast<float>(row.Double(9));
-    t.limitMode = row.Int(10);
-    t.bookLimit = row.Int(11);
-    t.renewals = row.Int(12);
-    t.loanDays = row.Int(13);
-    t.fineMultiplier = static_cast<float>(row.Double(14));
-    t.discount = static_cast<float>(row.Double(15));
-    t.holiday = row.Int(16);
-    return t;
-}
-
 // Every column but the id, in the statements' order.
 QVariantList Values(const MemTypeInfo& t)
 {
@@ -43,6 +20,29 @@ QVariantList Values(const MemTypeInfo& t)
 }
 
 } // namespace
+
+MemTypeInfo MemTypeStore::ReadType(const qvSqliteRow& row, int first)
+{
+    MemTypeInfo t;
+    t.id = row.Int(first + 0);
+    t.name = row.Text(first + 1);
+    t.validMonths = row.Int(first + 2);
+    t.deposit = row.Int(first + 3);
+    t.fee = row.Int(first + 4);
+    t.xianzhi = row.Text(first + 5);
+    t.feeMode = row.Int(first + 6);
+    t.loanFee = static_cast<float>(row.Double(first + 7));
+    t.totalCount = row.Int(first + 8);
+    t.overdueFee = static_cast<float>(row.Double(first + 9));
+    t.limitMode = row.Int(first + 10);
+    t.bookLimit = row.Int(first + 11);
+    t.renewals = row.Int(first + 12);
+    t.loanDays = row.Int(first + 13);
+    t.fineMultiplier = static_cast<float>(row.Double(first + 14));
+    t.discount = static_cast<float>(row.Double(first + 15));
+    t.holiday = row.Int(first + 16);
+    return t;
+}
 
 DbStatus MemTypeStore::AddMemType(MemTypeInfo& type)
 {
@@ -86,7 +86,7 @@ DbStatus MemTypeStore::LoadMemTypes(QList<MemTypeInfo>& out)
         return m_db.StatusOf(-1, QString::fromUtf8("会员类型获取失败,错误原因：\r\n%s"));
     out.reserve(r->Rows());
     for (int i = 1; i <= r->Rows(); ++i)
-        out.append(FromRow(*r->Row(i)));
+        out.append(ReadType(*r->Row(i)));
     return DbStatus::Success();
 }
 

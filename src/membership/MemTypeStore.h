@@ -7,6 +7,7 @@
 #include <optional>
 
 class CDBLocal;
+class qvSqliteRow;
 
 // One membership type: the tariff a member is registered on. Fields in the
 // table's column order.
@@ -50,6 +51,10 @@ public:
     DbStatus MemTypeNameExists(const QString& name);
     // Name to id; of two types with one name the later row wins.
     DbStatus MemTypeIdsByName(QHash<QString, int>& out);
+
+    // A type from the row's 17 columns starting at `first` (the member view
+    // carries it after the member's).
+    static MemTypeInfo ReadType(const qvSqliteRow& row, int first = 0);
 
 private:
     CDBLocal& m_db;

@@ -1,0 +1,56 @@
+#pragma once
+#include "MemTypeStore.h"
+
+#include <QString>
+
+// Member status (member.mem_zhuangtai), as every screen reads it.
+namespace MemberStatus {
+inline constexpr int kNormal = 0;
+inline constexpr int kLost = 1;
+inline constexpr int kStopped = 2;
+inline constexpr int kOldCancelled = 3;  // older files; the upgrade turns it into 9
+inline constexpr int kNoDeposit = 4;
+inline constexpr int kExpired = 5;       // derived on loading, stored only when saved
+inline constexpr int kCancelled = 9;
+
+// The list's text for a status; anything unknown is "错误".
+QString ListText(int status);
+}
+
+// One member row, the table's columns in order.
+struct MemberInfo {
+    int id = -1;              // mem_id; -1 until stored
+    QString cardNo;           // mem_cId; empty shows as the id in eight digits
+    QString name;             // mem_xm
+    QString pinyin;           // mem_srm
+    QString birth;            // mem_birth, "%Y-%m-%d"
+    QString sex;              // mem_xb
+    QString idCard;           // mem_sfzh
+    QString phone;            // mem_lxdh
+    QString qq;               // mem_dzyj, QQ or WeChat
+    int typeId = -1;          // mem_type_id
+    QString regDate;          // mem_zcrq
+    QString expiry;           // mem_dgqsj, valid up to and including this day
+    int loanCount = 0;        // mem_jycs
+    int status = MemberStatus::kLost;  // every store sets it first
+    float balance = 0;        // mem_zhye
+    float balance2 = 0;       // mem_zsye, read only
+    int deposit = 0;          // mem_yaJin, taken at registration
+    int fee = 0;              // mem_huifei, taken at registration
+    int leftTimes = 0;        // mem_leftTimes, count-card loans left
+    int operId = 0;           // mem_czy, who registered him
+    QString remark;           // mem_mbz
+    QString password;         // mem_mm, a hash (older files: the text itself)
+    int uploadMark = 0;       // mem_asy
+    QString operDate;         // mem_operDate, last update
+
+    // The card number as shown: the id in eight digits when none is stored.
+    QString ShownCardNo() const;
+};
+
+// A member with what the counter screens need: his record and his type.
+// The cart's entries join it with the lending screens.
+struct MemberCart {
+    MemberInfo member;
+    MemTypeInfo type;
+};

@@ -1,0 +1,279 @@
+#include "MemberStore.h"
+
+#include "DepositStore.h"
+
+#include "circulation/LedgerStore.h"
+#include "common/TextRules.h"
+#include "db/DBLocal.h"
+
+namespace {
+
+const char* const kCartsFailed = "用户完整信息获取失败,错误原因：\r\n%s";
+const char* const kMembersFailed = "会员获取失败,错误原因：\r\n%s";
+constexpr int kMemberColumns = 24;
+
+MemberInfo ReadMember(const qvSqliteRow& row)
+{
+    MemberInfo m;
+    m.id = row.Int(0);
+    m.cardNo = row.Text(1);
+    m.name = row.Text(2);
+    m.pinyin = row.Text(3);
+    m.birth = row.Text(4);
+    m.sex = row.Text(5);
+    m.idCard = row.Text(6);
+    m.phone = row.Text(7);
+    m.qq = row.Text(8);
+    m.typeId = row.Int(9);
+    m.regDate = row.Text(10);
+    m.expiry = row.Text(11);
+    m.loanCount = row.Int(12);
+    m.status = row.Int(13);
+    m.balance = static_cast<float>(row.Double(14));
+    m.balance2 = static_cast<float>(row.Double(15));
+    m.deposit = row.Int(16);
+    m.fee = row.Int(17);
+    m.leftTimes = row.Int(18);
+    m.operId = row.Int(19);
+    m.remark = row.Text(20);
+    m.password = row.Text(21);
+    m.uploadMark = row.Int(22);
+    m.operDate = row.Text(23);
+    return m;
+}
+
+// The expiry as a day text, for comparing with today's: the usual stored
+// form is taken as it is, anything else goes through the date parser.
+QString ExpiryDay(const QString& expiry)
+{
+    const auto digit = [&](int i) { return expiry.at(i).isDigit(); };
+    if (expiry.size() >= 10 && expiry.at(4) == QLatin1Char('-') && expiry.at(7) == QLatin1Char('-') && digit(0) &&
+        digit(1) && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9) &&
+        (expiry.size() == 10 || expiry.at(10) == QLatin1Char(' ')))
+        return expiry.left(10);
+    return DateText(ParseDateText(expiry));
+}
+
+} // namespace
+
+QString MemberStatus::ListText(int status)
+{
+    switch (status) {
+    case kNormal: return QStringLiteral("正常(0)");
+    case kLost: return QStringLiteral("挂失(1)");
+    case kStopped: return QStringLiteral("停用(2)");
+    case kOldCancelled: return QStringLiteral("注销(9)");
+    case kNoDeposit: return QStringLiteral("未交押金(4)");
+    case kExpired: return QStringLiteral("超期(5)");
+    case kCancelled: return QStringLiteral("注销(9)");
+    default: return QStringLiteral("错误");
+    }
+}
+
+QString MemberInfo::ShownCardNo() const
+{
+    return cardNo.isEmpty() ? QStringLiteral("%1").arg(id, 8, 10, QLatin1Char('0')) : cardNo;
+}
+
+DbStatus MemberStore::AddMember(MemberInfo& member)
+{
+    DbOpenScope scope(m_db);
+    if (!scope.Ok())
+        return DbStatus::Failure(QStringLiteral("打开数据库失败"), kOpenFailed);
+    if (MemberCardExists(member.cardNo).code == DbStatus::kExists)
+        return DbStatus::Failure(QStringLiteral("会员卡号 :%1 已经存在！").arg(member.cardNo), kCardUsed);
+
+    DbTransaction tx(m_db);
+    if (!tx.Ok())
+        return DbStatus::Failure(m_db.StatusOf(tx.Status()).reason, kInsertFailed);
+    const int rc = m_db.Execute(
+        QStringLiteral("INSERT INTO member(mem_cId,mem_xm ,mem_srm ,mem_birth,mem_xb ,mem_sfzh ,mem_lxdh ,mem_dzyj ,"
+                       "mem_type_id ,mem_zcrq ,mem_dgqsj ,mem_jycs ,mem_yaJin ,mem_huifei ,mem_leftTimes ,"
+                       "mem_zhuangtai,mem_czy    ,mem_mbz   ,mem_mm ) "
+                       "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),
+        {member.cardNo, member.name, member.pinyin, member.birth, member.sex, member.idCard, member.phone, member.qq,
+         member.typeId, member.regDate, member.expiry, member.loanCount, member.deposit, member.fee, member.leftTimes,
+         member.status, member.operId, member.remark, member.password});
+    if (rc != 0)
+        return DbStatus::Failure(m_db.StatusOf(rc).reason, kInsertFailed);
+    const int id = static_cast<int>(m_db.LastInsertId());
+
+    if (member.status != MemberStatus::kNoDeposit) {
+        YaJinInfo deposit;
+        deposit.memberId = id;
+        deposit.amount = member.deposit;
+        deposit.takenOperId = member.operId;
+        if (const DbStatus paid = DepositStore(m_db).PayDeposit(deposit, member.name); !paid)
+            return DbStatus::Failure(paid.reason, kDepositFailed);
+    }
+    LedgerEntry entry;
+    entry.memberId = id;
+    entry.action = LedgerAction::kFee;
+    entry.cash = static_cast<float>(member.fee);
+    entry.operId = member.operId;
+    entry.memo = QStringLiteral("新注册用户会费：%1").arg(member.fee);
+    if (const DbStatus booked = LedgerStore(m_db).AppendLedger(entry); !booked)
+        return DbStatus::Failure(booked.reason, kLedgerFailed);
+    if (const int done = tx.Commit(); done != 0)
+        return DbStatus::Failure(m_db.StatusOf(done).reason, kInsertFailed);
+    member.id = id;
+    return DbStatus::Success();
+}
+
+DbStatus MemberStore::UpdateMember(MemberInfo& member)
+{
+    member.operDate = NowText();
+    return m_db.StatusOf(m_db.Execute(
+        QStringLiteral("UPDATE member SET mem_cId =?,mem_xm =?,mem_srm =?,mem_birth=?,mem_xb =?,mem_sfzh =?,"
+                       "mem_lxdh =?,mem_dzyj =?,mem_type_id =?,mem_zcrq =?,mem_dgqsj =?,mem_jycs =?,"
+                       "mem_zhuangtai=?,mem_leftTimes  =?,mem_czy    =?,mem_mbz   =?,mem_mm =?,mem_operDate=? "
+                       "where mem_id=?;"),
+        {member.cardNo, member.name, member.pinyin, member.birth, member.sex, member.idCard, member.phone, member.qq,
+         member.typeId, member.regDate, member.expiry, member.loanCount, member.status, member.leftTimes,
+         member.operId, member.remark, member.password, member.operDate, member.id}));
+}
+
+DbStatus MemberStore::DeleteAllMembers()
+{
+    return m_db.StatusOf(m_db.Execute(QStringLiteral("Delete  from member ;"), {}));
+}
+
+DbStatus MemberStore::MemberCardExists(const QString& cardNo)
+{
+    const auto r = m_db.Query(QStringLiteral("SELECT mem_id from member where mem_cId=?;"), {cardNo});
+    if (!r)
+        return m_db.StatusOf(-1);
+    return r->Rows() > 0 ? DbStatus::Exists() : DbStatus::Success();
+}
+
+DbStatus MemberStore::CardHeldByOther(const QString& cardNo, int memberId)
+{
+    const auto r =
+        m_db.Query(QStringLiteral("SELECT mem_id from member where mem_cId=? and mem_id<>?;"), {cardNo, memberId});
+    if (!r)
+        return m_db.StatusOf(-1);
+    return r->Rows() > 0 ? DbStatus::Exists() : DbStatus::Success();
+}
+
+DbStatus MemberStore::LoadMembersWhere(const QString& select, const QVariantList& values, QList<MemberInfo>& out)
+{
+    const auto r = m_db.Query(select, values);
+    if (!r)
+        return m_db.StatusOf(-1, QString::fromUtf8(kMembersFailed));
+    out.reserve(out.size() + r->Rows());
+    for (int i = 1; i <= r->Rows(); ++i)
+        out.append(ReadMember(*r->Row(i)));
+    return DbStatus::Success();
+}
+
+DbStatus MemberStore::LoadMemberCarts(const QString& select, const QVariantList& values, QList<MemberCart>& out)
+{
+    const auto r = m_db.Query(select, values);
+    if (!r)
+        return m_db.StatusOf(-1, QString::fromUtf8(kCartsFailed));
+    const QString today = TodayText();
+    out.reserve(out.size() + r->Rows());
+    for (int i = 1; i <= r->Rows(); ++i) {
+        const qvSqliteRow row = *r->Row(i);
+        MemberCart cart{ReadMember(row), MemTypeStore::ReadType(row, kMemberColumns)};
+        MemberInfo& m = cart.member;
+        if (m.expiry.isEmpty()) {
+            // imported members come without one
+            m.expiry = ExpiryFrom(m.regDate, cart.type.validMonths);
+            m_db.Execute(QStringLiteral("update member set mem_dgqsj=? where mem_id = ?;"), {m.expiry, m.id});
+        }
+        if (m.status == MemberStatus::kNormal && today > ExpiryDay(m.expiry))
+            m.status = MemberStatus::kExpired;
+        out.append(std::move(cart));
+    }
+    return DbStatus::Success();
+}
+
+DbStatus MemberStore::LoadActiveMemberCarts(QList<MemberCart>& out)
+{
+    return LoadMemberCarts(QStringLiteral("SELECT * from fullMemView where mem_zhuangtai<9; "), {}, out);
+}
+
+namespace {
+
+DbStatus LoadOneCart(CDBLocal& db, const QString& select, const QVariant& key, MemberCart& out)
+{
+    const auto r = db.Query(select, {key});
+    if (!r)
+        return db.StatusOf(-1, QString::fromUtf8(kCartsFailed));
+    if (r->Rows() < 1)
+        return DbStatus::Failure(QString::fromUtf8(kCartsFailed).replace(QLatin1String("%s"), QString()));
+    const qvSqliteRow row = *r->Row(1);
+    out = MemberCart{ReadMember(row), MemTypeStore::ReadType(row, kMemberColumns)};
+    return DbStatus::Success();
+}
+
+} // namespace
+
+DbStatus MemberStore::LoadMemberCartByCard(const QString& cardNo, MemberCart& out)
+{
+    return LoadOneCart(m_db, QStringLiteral("SELECT * from fullMemView where mem_cid=?"), cardNo, out);
+}
+
+DbStatus MemberStore::LoadMemberCartById(int memberId, MemberCart& out)
+{
+    return LoadOneCart(m_db, QStringLiteral("SELECT * from fullMemView where mem_id=?"), memberId, out);
+}
+
+DbStatus MemberStore::NextMemberSeq(int& seq)
+{
+    seq = 0;
+    const auto r = m_db.Query(QStringLiteral("SELECT seq from sqlite_sequence where name='member' ;"));
+    if (!r)
+        return m_db.StatusOf(-1);
+    if (r->Rows() > 0)
+        seq = r->Row(1)->Int(0);
+    return DbStatus::Success();
+}
+
+QString MemberStore::ExpiryFrom(const QString& start, int months)
+{
+    const QString from = start.isEmpty() ? TodayText() : start;
+    const auto r = m_db.Query(QStringLiteral("select date(?,?)"), {from, QStringLiteral("+%1 month").arg(months)});
+    if (!r || r->Rows() < 1)
+        return QString();
+    return r->Cell(1, 0);
+}
+
+DbStatus MemberStore::LoadIdleMembers(const QString& from, const QString& to, QList<MemberInfo>& out)
+{
+    QString borrowers = QStringLiteral("select distinct bookbor_dzid from bookbrow");
+    QVariantList values;
+    if (!from.isEmpty() || !to.isEmpty()) {
+        QStringList bounds;
+        if (!from.isEmpty()) {
+            bounds << QStringLiteral("bookbor_djcrq > ?");
+            values << from;
+        }
+        if (!to.isEmpty()) {
+            bounds << QStringLiteral("bookbor_djcrq< ?");
+            values << to;
+        }
+        borrowers += QStringLiteral(" where  ") + bounds.join(QStringLiteral(" and "));
+    }
+    return LoadMembersWhere(
+        QStringLiteral("select * from member where mem_zhuangtai<>9 and mem_id not in( %1 ) ;").arg(borrowers), values,
+        out);
+}
+
+DbStatus MemberStore::DeleteMember(int memberId, int& failedStep)
+{
+    failedStep = -1;
+    DbTransaction tx(m_db);
+    if (!tx.Ok())
+        return m_db.StatusOf(tx.Status());
+    const char* const statements[] = {"delete from member where mem_id=?;", "delete from yajin where mem_id=?;",
+                                      "delete from liushui where mem_id=?;"};
+    for (int step = 0; step < 3; ++step) {
+        if (const int rc = m_db.Execute(QString::fromLatin1(statements[step]), {memberId}); rc != 0) {
+            failedStep = step;
+            return m_db.StatusOf(rc);
+        }
+    }
+    return m_db.StatusOf(tx.Commit());
+}

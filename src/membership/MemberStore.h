@@ -1,0 +1,64 @@
+#pragma once
+#include "MemberRecords.h"
+
+#include "db/DbStatus.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+class CDBLocal;
+
+// The member table and the member view (member joined with his type).
+class MemberStore {
+public:
+    // AddMember's codes beside success.
+    static constexpr int kCardUsed = 1;
+    static constexpr int kLedgerFailed = 2;
+    static constexpr int kDepositFailed = 3;
+    static constexpr int kInsertFailed = 4;
+    static constexpr int kOpenFailed = 5;
+
+    explicit MemberStore(CDBLocal& db) : m_db(db) {}
+
+    // Inserts the member, takes his deposit (unless he is stored as "no
+    // deposit") and books his fee, all in one transaction that joins a
+    // caller's. Sets member.id. Codes above; the reason in the status.
+    DbStatus AddMember(MemberInfo& member);
+    // Stamps operDate and writes everything but the balances, the
+    // registration money and the upload mark.
+    DbStatus UpdateMember(MemberInfo& member);
+    DbStatus DeleteAllMembers();
+    // Exists when any member holds the card number.
+    DbStatus MemberCardExists(const QString& cardNo);
+    // Exists when a member other than `memberId` holds the card number.
+    DbStatus CardHeldByOther(const QString& cardNo, int memberId);
+
+    // `select` is a statement over member with placeholders for `values`.
+    DbStatus LoadMembersWhere(const QString& select, const QVariantList& values, QList<MemberInfo>& out);
+    // `select` is a statement over fullMemView. An empty expiry is worked out
+    // and stored; a normal member past his expiry reads as expired (5) while
+    // the table keeps 0.
+    DbStatus LoadMemberCarts(const QString& select, const QVariantList& values, QList<MemberCart>& out);
+    // Everyone but the cancelled: the member list and the counter pickers.
+    DbStatus LoadActiveMemberCarts(QList<MemberCart>& out);
+    // As stored: no back-fill, no derived status. A failure when none.
+    DbStatus LoadMemberCartByCard(const QString& cardNo, MemberCart& out);
+    DbStatus LoadMemberCartById(int memberId, MemberCart& out);
+    // The last member id handed out (0 for a fresh file).
+    DbStatus NextMemberSeq(int& seq);
+    // `start` (or today when empty) plus calendar months, by the engine's date
+    // function (31 January + 1 month = 2 or 3 March). Empty when it fails.
+    QString ExpiryFrom(const QString& start, int months);
+    // Members not cancelled who borrowed nothing with from < time < to (an
+    // empty bound is open).
+    DbStatus LoadIdleMembers(const QString& from, const QString& to, QList<MemberInfo>& out);
+
+    // The member, his deposits and his ledger rows, in one transaction; his
+    // loan history stays. On failure `failedStep` is 0, 1 or 2 for the
+    // member, deposit or ledger deletion.
+    DbStatus DeleteMember(int memberId, int& failedStep);
+
+private:
+    CDBLocal& m_db;
+};

@@ -1,0 +1,3 @@
+# membership: member records and registration
+target_sources(quillory_core PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/membership/MemberStore.cpp)
