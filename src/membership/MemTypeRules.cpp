@@ -3,6 +3,9 @@
 #include "db/Backup.h"
 #include "db/DBLocal.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
@@ -95,6 +98,49 @@ Notice MemTypeRules::Clear(const QList<MemTypeInfo>& types, const QString& backu
     return {};
 }
 
+QString MemTypeRules::EditorTitle(bool modifying)
+{
+    return U(modifying ? "修改会员类型" : "添加会员类型");
+}
+
+std::optional<int> MemTypeRules::ParseWholeField(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;  // no sign, no point, no separators
+    bool ok = false;
+    const int value = t.toInt(&ok);  // empty and out of range fail here
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<float> MemTypeRules::ParseDecimalField(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+        return std::nullopt;
+    return static_cast<float>(value);
+}
+
+Notice MemTypeRules::NotAWholeNumber()
+{
+    return Refused(U("请输入一个整数。"));
+}
+
+Notice MemTypeRules::NotANumber()
+{
+    return Refused(U("请输入一个数字。"));
+}
+
+QString MemTypeRules::DecimalFieldText(float value)
+{
+    // a float carries about six significant digits; more shows its noise
+    return QString::number(static_cast<double>(value), 'g', 6);
+}
+
 MemTypeInfo MemTypeRules::NewTypeDefaults()
 {
     MemTypeInfo t;
@@ -143,5 +189,5 @@ Notice MemTypeRules::Save(MemTypeInfo& type, const MemTypeInfo* original)
     const DbStatus status = adding ? store.AddMemType(type) : store.UpdateMemType(type);
     if (status)
         return {};
-    return Failed(U(adding ? "添加会员类型" : "修改会员类型") + U("失败：") + status.reason);
+    return Failed(EditorTitle(!adding) + U("失败：") + status.reason);
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class CDBLocal;
 
@@ -47,7 +48,19 @@ public:
     Notice Clear(const QList<MemTypeInfo>& types, const QString& backupFolder);
 
     // --- the editor -------------------------------------------------------
+    static QString EditorTitle(bool modifying);
     static MemTypeInfo NewTypeDefaults();
+    // What the form takes from a field before any check: a whole-number field
+    // holds a non-negative int, a price, multiplier or discount field a
+    // finite number. Nothing when the text does not parse; the form then
+    // refuses with the matching notice.
+    static std::optional<int> ParseWholeField(const QString& text);
+    static std::optional<float> ParseDecimalField(const QString& text);
+    static Notice NotAWholeNumber();
+    static Notice NotANumber();
+    // A stored real as its field shows it: no float noise ("0.1", not
+    // "0.100000001").
+    static QString DecimalFieldText(float value);
     static QStringList FeeModeNames();  // the index is the fee mode
     // A type's fee mode is fixed once it is created.
     static bool FeeModeEditable(bool modifying) { return !modifying; }

@@ -1,0 +1,171 @@
+#include "CDlgMemClsManage.h"
+#include "CDlgMemClsEdit.h"
+#include "MemTypeRules.h"
+
+#include "db/Backup.h"
+#include "platform/Prompt.h"
+#include "session/AppState.h"
+#include "shell/PermissionCheck.h"
+#include "widgets/CFilterBarGridCtrl.h"
+
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using Rules = MemTypeRules;
+
+namespace {
+
+QPushButton* Button(const QString& text, const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+bool Ask(const Notice& question)
+{
+    return Prompt::Ask(question.text, question.title);
+}
+
+} // namespace
+
+CDlgMemClsManage::CDlgMemClsManage(QWidget* parent) : CModulePage(parent)
+{
+    setObjectName(QStringLiteral("CDlgMemClsManage"));
+    auto* add = Button(QStringLiteral("添加"), "btnAdd", this);
+    auto* modify = Button(QStringLiteral("修改"), "btnModify", this);
+    auto* remove = Button(QStringLiteral("删除"), "btnDelete", this);
+    auto* refresh = Button(QStringLiteral("刷新"), "btnRefresh", this);
+    auto* clear = Button(QStringLiteral("清空"), "btnClear", this);
+
+    m_grid = new CFilterBarGridCtrl(this);
+    m_grid->setObjectName(QStringLiteral("memTypes"));
+    m_grid->setAccessibleName(QStringLiteral("会员类型"));
+    m_grid->ApplyListDefaults(false);
+    const QList<MemTypeColumn> columns = Rules::Columns();
+    for (int c = 0; c < columns.size(); ++c)
+        m_grid->InsertColumn(c, columns[c].title, columns[c].width, true);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {add, modify, remove, refresh, clear})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    layout->addLayout(buttons);
+    layout->addWidget(m_grid, 1);
+
+    connect(add, &QPushButton::clicked, this, &CDlgMemClsManage::Add);
+    connect(modify, &QPushButton::clicked, this, &CDlgMemClsManage::Modify);
+    connect(remove, &QPushButton::clicked, this, &CDlgMemClsManage::Delete);
+    connect(refresh, &QPushButton::clicked, this, &CDlgMemClsManage::Load);
+    connect(clear, &QPushButton::clicked, this, &CDlgMemClsManage::Clear);
+    connect(m_grid, &CFilterBarGridCtrl::GridDblClk, this, [this](int, int row) {
+        if (row >= 0)
+            EditRow(row);
+    });
+
+    Load();
+}
+
+CDlgMemClsManage::~CDlgMemClsManage()
+{
+    m_grid->RemoveAll();  // rows first, then the records they point at
+}
+
+int CDlgMemClsManage::SelectedRow() const
+{
+    const int row = m_grid->CurrentRow();
+    return row >= 0 && m_grid->selectionModel()->hasSelection() ? row : -1;
+}
+
+void CDlgMemClsManage::Load()
+{
+    m_grid->RemoveAll();
+    m_records.clear();
+    QList<MemTypeInfo> types;
+    const DbStatus status = MemTypeStore(App::Db()).LoadMemTypes(types);
+    for (const MemTypeInfo& type : std::as_const(types)) {
+        m_records.push_back(std::make_unique<MemTypeInfo>(type));
+        m_grid->AddRow(Rules::GridRow(type), m_records.back().get());
+    }
+    m_grid->AdjustLayout();
+    Prompt::Show(Rules::AfterLoad(status));
+}
+
+void CDlgMemClsManage::Add()
+{
+    if (!CheckPermission(Perm::MemTypeAdd))
+        return;
+    CDlgMemClsEdit editor(nullptr, this);
+    if (editor.exec() == QDialog::Accepted)
+        Load();
+}
+
+void CDlgMemClsManage::Modify()
+{
+    if (!CheckPermission(Perm::MemTypeModify))
+        return;
+    const int row = SelectedRow();
+    if (const Notice refused = Rules::CheckModify(row >= 0); !refused.Empty()) {
+        Prompt::Show(refused);
+        return;
+    }
+    EditRow(row);
+}
+
+void CDlgMemClsManage::EditRow(int row)
+{
+    MemTypeInfo* type = m_grid->Record<MemTypeInfo>(row);
+    if (!type)
+        return;
+    CDlgMemClsEdit editor(type, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    const QStringList cells = Rules::GridRow(*type);
+    for (int c = 0; c < cells.size(); ++c)
+        m_grid->SetItemText(row, c, cells[c]);
+    m_grid->AdjustLayout();
+}
+
+void CDlgMemClsManage::Delete()
+{
+    if (!CheckPermission(Perm::MemTypeModify))
+        return;
+    const int row = SelectedRow();
+    if (const Notice refused = Rules::CheckDelete(row >= 0); !refused.Empty()) {
+        Prompt::Show(refused);
+        return;
+    }
+    const MemTypeInfo type = *m_grid->Record<MemTypeInfo>(row);
+    if (!Ask(Rules::ConfirmDelete(type.name)))
+        return;
+    if (const Notice failed = Rules(App::Db()).Delete(type); !failed.Empty()) {
+        Prompt::Show(failed);
+        return;
+    }
+    Load();
+}
+
+void CDlgMemClsManage::Clear()
+{
+    Rules rules(App::Db());
+    if (const Notice refused = rules.CheckClear(); !refused.Empty()) {
+        Prompt::Show(refused);
+        return;
+    }
+    if (!Ask(Rules::ConfirmClear()))
+        return;
+    QList<MemTypeInfo> types;
+    for (int row = 0; row < m_grid->RowCount(); ++row)
+        types.append(*m_grid->Record<MemTypeInfo>(row));
+    const QString folder = Backup::Folder(App::Cfg().Text(Cfg::DbBkPath), App::ProgramFolder());
+    if (const Notice failed = rules.Clear(types, folder); !failed.Empty()) {
+        Prompt::Show(failed);  // what was deleted stays deleted; "刷新" shows it
+        return;
+    }
+    Load();
+}
