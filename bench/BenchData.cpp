@@ -3,16 +3,23 @@
 #include "app/Startup.h"
 #include "catalogue/BookStore.h"
 #include "catalogue/ReferenceStore.h"
+#include "circulation/CirculationRecords.h"
 #include "common/Clock.h"
 #include "common/PinyinInitials.h"
+#include "common/TextRules.h"
 #include "db/DBLocal.h"
+#include "membership/MemTypeStore.h"
+#include "membership/MemberRecords.h"
 #include "session/Config.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace BenchData {
 
@@ -85,20 +92,26 @@ const QStringList& Editions()
 
 QString OnePercentKeyword() { return QStringLiteral("灯塔"); }
 
-QString PersonName(Rng& rng)
+QString ChineseName(Rng& rng)
 {
     static const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤");
     static const QString given = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂华建国玉红文斌志宇浩然子涵欣怡晨阳梓萱思远嘉雨婷佳琪俊峰海燕春梅");
+    QString name(rng.PickChar(surnames));
+    name += rng.PickChar(given);
+    if (rng.Chance(70))
+        name += rng.PickChar(given);
+    return name;
+}
+
+QString PersonName(Rng& rng)
+{
     static const QStringList foreign = Words(
         "约翰·史密斯 玛丽·布朗 大卫·米勒 艾米莉·怀特 托马斯·克拉克 安娜·李 彼得·霍尔 苏珊·艾伦 "
         "迈克尔·杨 劳拉·金 村上春树 东野圭吾 宫崎骏 安徒生 列夫·托尔斯泰");
     static const QStringList countries = Words("[美] [英] [法] [日] [德] [俄] [丹麦]");
     if (rng.Chance(12))
         return rng.Pick(countries) + u' ' + rng.Pick(foreign);
-    QString name(rng.PickChar(surnames));
-    name += rng.PickChar(given);
-    if (rng.Chance(70))
-        name += rng.PickChar(given);
+    QString name = ChineseName(rng);
     if (rng.Chance(8))
         name += QStringLiteral(" 主编");
     return name;
@@ -353,6 +366,335 @@ QString CachedCatalogue(const CatalogueOptions& options, CatalogueInfo* info)
         DbStatus st = CreateDatabase(db, part);
         if (st)
             st = FillCatalogue(db, options, &out);
+        db.Close();
+        if (!st) {
+            std::fprintf(stderr, "bench data: %s\n", qPrintable(st.reason));
+            QFile::remove(part);
+            return QString();
+        }
+    }
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        return QString();
+    }
+    return path;
+}
+
+// ---- members and loans ----
+
+namespace {
+
+// Raise when the generated members or loans change.
+constexpr int kMemberGeneratorVersion = 1;
+
+const QDateTime& DataStart()
+{
+    static const QDateTime start(QDate(2020, 6, 1), QTime(9, 0, 0));
+    return start;
+}
+
+struct TypePlan {
+    const char* name;
+    int months;
+    int deposit;
+    int fee;
+    int mode;
+    int totalCount;
+    int bookLimit;
+    int loanDays;
+    float discount;
+    int weight;  // percent of the members on it
+};
+
+// What a small hall sells: monthly tariffs of several lengths and count cards.
+const TypePlan kTypes[] = {
+    {"月卡", 1, 100, 30, MemTypeInfo::kMonthly, 0, 3, 30, 0.0f, 25},
+    {"季卡", 3, 100, 80, MemTypeInfo::kMonthly, 0, 4, 30, 0.0f, 15},
+    {"半年卡", 6, 100, 150, MemTypeInfo::kMonthly, 0, 5, 30, 0.95f, 10},
+    {"年卡", 12, 200, 280, MemTypeInfo::kMonthly, 0, 6, 45, 0.9f, 25},
+    {"十次卡", 12, 50, 50, MemTypeInfo::kCountCard, 10, 2, 21, 0.0f, 15},
+    {"三十次卡", 12, 50, 120, MemTypeInfo::kCountCard, 30, 3, 21, 0.0f, 10},
+};
+
+QString Digits(Rng& rng, int count)
+{
+    QString d;
+    d.reserve(count);
+    for (int i = 0; i < count; ++i)
+        d += QChar(u'0' + rng.Below(10));
+    return d;
+}
+
+// An identity card number with its check character, for a birth date.
+QString IdCardNumber(Rng& rng, const QDate& birth)
+{
+    static const int weights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+    static const char checks[] = "10X98765432";
+    QString id = QString::number(rng.Between(110101, 659004)) + birth.toString(QStringLiteral("yyyyMMdd"))
+        + Digits(rng, 3);
+    int sum = 0;
+    for (int i = 0; i < 17; ++i)
+        sum += (id.at(i).unicode() - u'0') * weights[i];
+    id += QLatin1Char(checks[sum % 11]);
+    return id;
+}
+
+QString PhoneNumber(Rng& rng)
+{
+    static const QString second = QStringLiteral("35789");
+    return QStringLiteral("1") + rng.PickChar(second) + Digits(rng, 9);
+}
+
+QString SecondContact(Rng& rng)
+{
+    const int kind = rng.Below(100);
+    if (kind < 30)
+        return QString::number(rng.Between(100000, 999999)) + Digits(rng, rng.Below(5));
+    if (kind < 50) {
+        static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+        QString id = QStringLiteral("wx_");
+        for (int i = rng.Between(5, 10); i > 0; --i)
+            id += rng.PickChar(letters);
+        return id;
+    }
+    return QString();
+}
+
+QString MemberRemark(Rng& rng, const QString& name)
+{
+    static const QStringList schools = Words("实验小学 第一小学 第二中学 外国语学校 育才小学 阳光幼儿园");
+    switch (rng.Below(4)) {
+    case 0: return QStringLiteral("家长：") + ChineseName(rng) + QStringLiteral("，电话同上");
+    case 1: return rng.Pick(schools) + QStringLiteral("%1年级").arg(rng.Between(1, 6));
+    case 2: return name + QStringLiteral("喜欢") + rng.Pick(Nouns()) + QStringLiteral("类的书");
+    default: return QStringLiteral("老会员，续费时送书签");
+    }
+}
+
+QDateTime At(const QDate& day, Rng& rng)
+{
+    return QDateTime(day, QTime(rng.Between(9, 20), rng.Below(60), rng.Below(60)));
+}
+
+struct PlannedMember {
+    QDate reg;
+    QDate expiry;
+    int status = MemberStatus::kNormal;
+    int type = 0;  // index into kTypes
+    int loanDays = 30;
+    int loans = 0;
+    int id = 0;  // mem_id once stored
+};
+
+struct PlannedLoan {
+    QDateTime borrowed;
+    int member = 0;  // index
+    int book = 0;
+};
+
+} // namespace
+
+QDateTime MemberDataNow() { return QDateTime(QDate(2026, 6, 1), QTime(18, 0, 0)); }
+
+DbStatus FillMembers(CDBLocal& db, const MemberOptions& options, MemberDataInfo* info)
+{
+    MemberDataInfo local;
+    MemberDataInfo& out = info ? *info : local;
+    QElapsedTimer timer;
+    timer.start();
+    Rng rng(options.seed);
+    const QDateTime now = MemberDataNow();
+    const QDate today = now.date();
+
+    int books = 0;
+    if (const auto r = db.Query(QStringLiteral("select max(book_id) from bookInfo;")); r && r->Rows() > 0)
+        books = r->Row(1)->Int(0);
+    if (books < 1)
+        return DbStatus::Failure(QStringLiteral("no books to lend"));
+
+    DbTransaction tx(db);
+    if (!tx.Ok())
+        return db.StatusOf(tx.Status());
+
+    QList<MemTypeInfo> types;
+    MemTypeStore typeStore(db);
+    for (const TypePlan& p : kTypes) {
+        MemTypeInfo t;
+        t.name = QString::fromUtf8(p.name);
+        t.validMonths = p.months;
+        t.deposit = p.deposit;
+        t.fee = p.fee;
+        t.feeMode = p.mode;
+        t.totalCount = p.totalCount;
+        t.overdueFee = 0.5f;
+        t.bookLimit = p.bookLimit;
+        t.renewals = 1;
+        t.loanDays = p.loanDays;
+        t.fineMultiplier = 1.0f;
+        t.discount = p.discount;
+        t.holiday = p.mode == MemTypeInfo::kMonthly ? 1 : 0;
+        if (const DbStatus st = typeStore.AddMemType(t); !st)
+            return st;
+        types.append(t);
+    }
+    out.types = static_cast<int>(types.size());
+
+    // Who registers when, on what, and how long he stays.
+    const int n = options.members;
+    const qint64 spanDays = DataStart().date().daysTo(today);
+    std::vector<PlannedMember> plan(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        PlannedMember& m = plan[static_cast<size_t>(i)];
+        m.reg = DataStart().date().addDays(spanDays * i / qMax(1, n));
+        int pick = rng.Below(100);
+        while (pick >= kTypes[m.type].weight) {
+            pick -= kTypes[m.type].weight;
+            ++m.type;
+        }
+        const TypePlan& t = kTypes[m.type];
+        m.loanDays = t.loanDays;
+        const int monthsSince = static_cast<int>(m.reg.daysTo(today) / 30);
+        const int periodsToNow = monthsSince / t.months + 1;
+        // about a third let it run out at some point; the rest keep renewing
+        const int periods = rng.Chance(35) ? rng.Between(1, periodsToNow) : periodsToNow;
+        m.expiry = m.reg.addMonths(periods * t.months);
+        const int s = rng.Below(1000);
+        m.status = s < 60 ? MemberStatus::kCancelled : s < 75 ? MemberStatus::kLost
+            : s < 100 ? MemberStatus::kStopped : MemberStatus::kNormal;
+    }
+
+    // Loans: a few keen readers borrow a lot, most now and then.
+    std::vector<int> readers(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        readers[static_cast<size_t>(i)] = i;
+    for (int i = n - 1; i > 0; --i)
+        std::swap(readers[static_cast<size_t>(i)], readers[static_cast<size_t>(rng.Below(i + 1))]);
+    std::vector<PlannedLoan> loans;
+    loans.reserve(static_cast<size_t>(options.loans));
+    const qint64 bookSpan = DataStart().secsTo(now);
+    for (int i = 0; i < options.loans; ++i) {
+        PlannedLoan l;
+        l.member = readers[static_cast<size_t>(rng.Skewed(n))];
+        PlannedMember& m = plan[static_cast<size_t>(l.member)];
+        const QDate last = qMin(m.expiry, today);
+        const qint64 days = qMax<qint64>(0, m.reg.daysTo(last));
+        l.borrowed = At(m.reg.addDays(rng.Below(static_cast<int>(days) + 1)), rng);
+        if (l.borrowed > now)
+            l.borrowed = now.addSecs(-rng.Between(60, 3600));
+        // only books already on the shelf at that time
+        const qint64 shelved = qMax<qint64>(1, books * DataStart().secsTo(l.borrowed) / qMax<qint64>(1, bookSpan));
+        l.book = 1 + rng.Below(static_cast<int>(qMin<qint64>(shelved, books)));
+        ++m.loans;
+        loans.push_back(l);
+    }
+    std::stable_sort(loans.begin(), loans.end(),
+                     [](const PlannedLoan& a, const PlannedLoan& b) { return a.borrowed < b.borrowed; });
+
+    const QString insertMember = QStringLiteral(
+        "INSERT INTO member(mem_cId,mem_xm,mem_srm,mem_birth,mem_xb,mem_sfzh,mem_lxdh,mem_dzyj,mem_type_id,mem_zcrq,"
+        "mem_dgqsj,mem_jycs,mem_zhuangtai,mem_zhye,mem_zsye,mem_yaJin,mem_huifei,mem_leftTimes,mem_czy,mem_mbz,mem_mm,"
+        "mem_asy,mem_operDate) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+    for (int i = 0; i < n; ++i) {
+        PlannedMember& m = plan[static_cast<size_t>(i)];
+        const TypePlan& t = kTypes[m.type];
+        const QString name = ChineseName(rng);
+        // half of them are children, the rest their parents and other adults
+        const bool child = rng.Chance(50);
+        const QDate birth = m.reg.addYears(child ? -rng.Between(3, 14) : -rng.Between(22, 65))
+                                .addDays(-rng.Below(365));
+        const int sexPick = rng.Below(100);
+        const QString sex = sexPick < 48 ? QStringLiteral("男") : sexPick < 97 ? QStringLiteral("女") : QString();
+        const QString idCard = rng.Chance(40) ? IdCardNumber(rng, birth) : QString();
+        const double balance = rng.Chance(40) ? rng.Between(0, 50000) / 100.0 : 0.0;
+        const int leftTimes = t.mode == MemTypeInfo::kCountCard ? rng.Between(0, t.totalCount) : 0;
+        const QString remark = rng.Chance(10) ? MemberRemark(rng, name) : QString();
+        const QString password = rng.Chance(15) ? Digits(rng, 6) : QString();
+        QVariant operDate;  // never edited: no update time
+        if (m.status == MemberStatus::kStopped || m.status == MemberStatus::kLost || rng.Chance(25)) {
+            const qint64 d = qMax<qint64>(0, m.reg.daysTo(qMin(m.expiry, today)));
+            operDate = TimeText(At(m.reg.addDays(rng.Below(static_cast<int>(d) + 1)), rng));
+        }
+        const int rc = db.Execute(
+            insertMember,
+            {QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')), name, PinyinInitials(name), DateText(birth),
+             sex, idCard, PhoneNumber(rng), SecondContact(rng), types.at(m.type).id, DateText(m.reg),
+             DateText(m.expiry), m.loans, m.status, balance, 0.0, t.deposit, t.fee, leftTimes, 1, remark, password, 0,
+             operDate});
+        if (rc != 0)
+            return db.StatusOf(rc);
+        m.id = static_cast<int>(db.LastInsertId());
+    }
+    out.members = n;
+
+    const QString insertLoan = QStringLiteral(
+        "INSERT INTO bookBrow(bookbor_dzid,bookbor_tsid,bookbor_djcrq,bookbor_dyhrq,bookbor_dhsrq,bookbor_ixjcs,"
+        "bookbor_jcczy,bookbor_xjczy,bookbor_ghczy,bookbor_bookstau) VALUES(?,?,?,?,?,?,?,?,?,?);");
+    for (const PlannedLoan& l : loans) {
+        const PlannedMember& m = plan[static_cast<size_t>(l.member)];
+        QDate due = l.borrowed.date().addDays(m.loanDays);
+        const qint64 age = l.borrowed.daysTo(now);
+        // the last weeks' loans are partly still out; now and then an old one was never brought back
+        const bool open = m.status == MemberStatus::kNormal && (age < 45 ? rng.Chance(70) : rng.Chance(1));
+        int renewals = 0;
+        QString renewRecord = QStringLiteral("-");
+        if (rng.Chance(open ? 20 : 8)) {
+            renewals = 1;
+            renewRecord += QStringLiteral(" admin %1;").arg(TimeText(At(due.addDays(-rng.Below(5)), rng)));
+            due = due.addDays(m.loanDays);
+        }
+        QVariant returned;
+        int status = open ? (renewals ? LoanStatus::kRenewed : LoanStatus::kOnLoan) : LoanStatus::kReturned;
+        if (!open) {
+            QDateTime back = At(l.borrowed.date().addDays(rng.Between(1, (renewals + 1) * m.loanDays + 10)), rng);
+            if (back > now)
+                back = now;
+            returned = TimeText(back);
+        }
+        const int rc = db.Execute(insertLoan, {m.id, l.book, TimeText(l.borrowed), DateText(due),
+                                               returned, renewals, 1, renewRecord, open ? 0 : 1, status});
+        if (rc != 0)
+            return db.StatusOf(rc);
+    }
+    out.loans = static_cast<int>(loans.size());
+    if (const int rc = tx.Commit(); rc != 0)
+        return db.StatusOf(rc);
+    out.seconds = timer.elapsed() / 1000.0;
+    return DbStatus::Success();
+}
+
+QString CachedMembers(const MemberOptions& options, MemberDataInfo* info)
+{
+    MemberDataInfo local;
+    MemberDataInfo& out = info ? *info : local;
+    const QString path = CacheFolder()
+        + QStringLiteral("/members-g%1-c%2-n%3-m%4-l%5-s%6.mdb")
+              .arg(kMemberGeneratorVersion)
+              .arg(kGeneratorVersion)
+              .arg(options.catalogue.titles)
+              .arg(options.members)
+              .arg(options.loans)
+              .arg(options.seed);
+    out.path = path;
+    if (QFileInfo::exists(path)) {
+        out.fromCache = true;
+        out.types = static_cast<int>(std::size(kTypes));
+        out.members = options.members;
+        out.loans = options.loans;
+        return path;
+    }
+    const QString catalogue = CachedCatalogue(options.catalogue);
+    if (catalogue.isEmpty())
+        return QString();
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(catalogue, part))
+        return QString();
+    {
+        CDBLocal db;
+        db.SetConnection(part);
+        DbStatus st = db.Open() == 0 ? DbStatus::Success() : DbStatus::Failure(db.LastError());
+        if (st)
+            st = FillMembers(db, options, &out);
         db.Close();
         if (!st) {
             std::fprintf(stderr, "bench data: %s\n", qPrintable(st.reason));

@@ -4,6 +4,7 @@
 // Deterministic: the same options give the same file.
 #include "db/DbStatus.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -32,6 +33,7 @@ private:
 
 // Chinese names and words the generators share.
 QString PersonName(Rng& rng);          // "王建国", "[美] 约翰·史密斯"
+QString ChineseName(Rng& rng);         // "王建国", "李娜": surname and one or two given
 QString BookTitle(Rng& rng);
 QStringList PublisherNames();          // fixed list, about 150
 // A word that about 1% of the generated titles contain, and no other
@@ -69,5 +71,37 @@ QString CacheFolder();
 // The path of a catalogue file for these options, generated on first use and
 // then taken from the cache. Callers only read it (copy it to write).
 QString CachedCatalogue(const CatalogueOptions& options, CatalogueInfo* info = nullptr);
+
+struct MemberOptions {
+    CatalogueOptions catalogue;  // the books the loans are made on
+    int members = 20000;
+    int loans = 300000;
+    std::uint64_t seed = 20261214;
+};
+
+struct MemberDataInfo {
+    QString path;
+    int types = 0;
+    int members = 0;
+    int loans = 0;
+    double seconds = 0;  // time to add members and loans (0 when taken from the cache)
+    bool fromCache = false;
+};
+
+// The moment the generated file was "last used": registrations, expiries and
+// loans are laid out up to it. Pin the clock to it to see the same expired
+// members on every run.
+QDateTime MemberDataNow();
+
+// Adds membership types (monthly and count cards), the members on them and
+// their loans to an open database holding a catalogue, in one transaction.
+// Members are registered in id order over the last six years; some let their
+// membership run out, some are lost, stopped or cancelled. Most loans are
+// returned, the recent ones partly still out.
+DbStatus FillMembers(CDBLocal& db, const MemberOptions& options, MemberDataInfo* info = nullptr);
+
+// A catalogue file (taken from the cache) with members and loans added,
+// generated on first use and then taken from the cache. Callers only read it.
+QString CachedMembers(const MemberOptions& options, MemberDataInfo* info = nullptr);
 
 } // namespace BenchData
