@@ -1,0 +1,3 @@
+# membership: the member list page
+target_sources(quillory_core PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/membership/MemberListRules.cpp)
