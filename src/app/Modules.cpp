@@ -5,6 +5,7 @@
 #include "admin/CDlgUserRoleManage.h"
 #include "catalogue/CDlgBaseParam.h"
 #include "catalogue/CDlgFolioharbor.h"
+#include "membership/CDlgMemClsManage.h"
 #include "shell/CDlgClsRoomManage.h"
 
 namespace {
@@ -23,6 +24,7 @@ CVellumstackDlg::ModuleTable ProgramModules()
     CVellumstackDlg::ModuleTable table;
     // pages, by command (803 opens the page of 802)
     table.pages.insert(800, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgFolioharbor(w); });
+    table.pages.insert(805, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemClsManage(w); });
     table.pages.insert(1000, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgClsRoomManage(w); });
     // dialogs
     table.dialogs.insert(900, RunModal<CDlgUserRoleManage>);

@@ -259,6 +259,13 @@ BackPayment MemberEditRules::DueOnTypeChange(const MemTypeInfo& previous, const 
     return {qMax(0, selected.deposit - previous.deposit), qMax(0, selected.fee - previous.fee)};
 }
 
+Notice MemberEditRules::NothingToPayQuestion(const BackPayment& paid)
+{
+    if (paid.deposit == 0 && paid.fee == 0)
+        return Notice::Note(QStringLiteral("什么都不需要补交吗？"));
+    return {};
+}
+
 Notice MemberEditRules::SaveModified(MemberInfo& member, const MemberForm& form, const MemTypeInfo& previousType,
                                      bool reactivate, const std::optional<BackPayment>& paid, int operId)
 {

@@ -103,6 +103,8 @@ public:
     static Notice ReactivationQuestion(const MemTypeInfo& type);  // Yes/No
     // The differences when the new type is dearer; nothing is refunded.
     static BackPayment DueOnTypeChange(const MemTypeInfo& previous, const MemTypeInfo& selected);
+    // Confirming a back-payment of nothing asks first (Yes/No); else empty.
+    static Notice NothingToPayQuestion(const BackPayment& paid);
     // Stores the change in one transaction: the re-activation's deposit and
     // fee when `reactivate`; on a type change the back-payment (none when the
     // operator cancelled it) and the expiry from the new type; then the
