@@ -203,9 +203,14 @@ void TestMemTypeScreens::addThroughTheEditor()
 
         Edit(dlg, "name")->setText(QStringLiteral("成人卡"));
         Edit(dlg, "validMonths")->setText(QStringLiteral("12"));
-        Edit(dlg, "deposit")->setText(QStringLiteral("100"));
+        // typing keeps only what the field can take
+        Edit(dlg, "deposit")->clear();
+        QTest::keyClicks(Edit(dlg, "deposit"), QStringLiteral("1x0-.0"));
+        QCOMPARE(Edit(dlg, "deposit")->text(), QStringLiteral("100"));
         Edit(dlg, "fee")->setText(QStringLiteral("30"));
-        Edit(dlg, "loanFee")->setText(QStringLiteral("0.5"));
+        Edit(dlg, "loanFee")->clear();
+        QTest::keyClicks(Edit(dlg, "loanFee"), QStringLiteral("0.5.a"));
+        QCOMPARE(Edit(dlg, "loanFee")->text(), QStringLiteral("0.5"));
         Edit(dlg, "overdueFee")->setText(QStringLiteral("0.2"));
         Edit(dlg, "fineMultiplier")->setText(QStringLiteral("1.5"));
         Edit(dlg, "loanDays")->setText(QStringLiteral("14"));
@@ -294,7 +299,7 @@ void TestMemTypeScreens::unparsableFieldIsRefusedFirst()
         QVERIFY(dlg->isVisible());
         QCOMPARE(m_prompt->boxes.size(), 1);
         QCOMPARE(m_prompt->LastText(), message);
-        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(dlg->focusWidget(), edit);  // the cursor waits in the refused field
         dlg->reject();
     });
     Click(&page, "btnAdd");
