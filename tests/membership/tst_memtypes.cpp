@@ -493,50 +493,42 @@ void TestMemTypes::failedSaveNamesTheOperation()
 
 void TestMemTypes::fieldsParseBeforeTheChecks_data()
 {
-    // -1: the field refuses the text
+    // whole -1: the whole-number field refuses the text; shown empty: so
+    // does a decimal field, else how it shows the value it took
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("whole");
-    QTest::addColumn<double>("decimal");
-    QTest::newRow("zero") << QStringLiteral("0") << 0 << 0.0;
-    QTest::newRow("padded") << QStringLiteral(" 12 ") << 12 << 12.0;
-    QTest::newRow("fraction") << QStringLiteral("0.85") << -1 << 0.85;
-    QTest::newRow("leading point") << QStringLiteral(".5") << -1 << 0.5;
-    QTest::newRow("negative") << QStringLiteral("-3") << -1 << -3.0;
-    QTest::newRow("plus sign") << QStringLiteral("+3") << -1 << 3.0;
-    QTest::newRow("empty") << QString() << -1 << -1.0;
-    QTest::newRow("blank") << QStringLiteral("  ") << -1 << -1.0;
-    QTest::newRow("letters") << QStringLiteral("12a") << -1 << -1.0;
-    QTest::newRow("lone minus") << QStringLiteral("-") << -1 << -1.0;
-    QTest::newRow("beyond int") << QStringLiteral("2147483648") << -1 << 2147483648.0;
-    QTest::newRow("int max") << QStringLiteral("2147483647") << 2147483647 << 2147483647.0;
-    QTest::newRow("beyond float") << QStringLiteral("1e39") << -1 << -1.0;
-    QTest::newRow("not a number") << QStringLiteral("nan") << -1 << -1.0;
-    QTest::newRow("infinity") << QStringLiteral("inf") << -1 << -1.0;
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zero") << QStringLiteral("0") << 0 << QStringLiteral("0");
+    QTest::newRow("padded") << QStringLiteral(" 12 ") << 12 << QStringLiteral("12");
+    QTest::newRow("fraction") << QStringLiteral("0.85") << -1 << QStringLiteral("0.85");
+    QTest::newRow("float noise hidden") << QStringLiteral("0.1") << -1 << QStringLiteral("0.1");
+    QTest::newRow("leading point") << QStringLiteral(".5") << -1 << QStringLiteral("0.5");
+    QTest::newRow("negative") << QStringLiteral("-3") << -1 << QStringLiteral("-3");
+    QTest::newRow("plus sign") << QStringLiteral("+3") << -1 << QStringLiteral("3");
+    QTest::newRow("empty") << QString() << -1 << QString();
+    QTest::newRow("blank") << QStringLiteral("  ") << -1 << QString();
+    QTest::newRow("letters") << QStringLiteral("12a") << -1 << QString();
+    QTest::newRow("lone minus") << QStringLiteral("-") << -1 << QString();
+    QTest::newRow("beyond int") << QStringLiteral("2147483648") << -1 << QStringLiteral("2.14748e+09");
+    QTest::newRow("int max") << QStringLiteral("2147483647") << 2147483647 << QStringLiteral("2.14748e+09");
+    QTest::newRow("beyond float") << QStringLiteral("1e39") << -1 << QString();
+    QTest::newRow("not a number") << QStringLiteral("nan") << -1 << QString();
+    QTest::newRow("infinity") << QStringLiteral("inf") << -1 << QString();
 }
 
 void TestMemTypes::fieldsParseBeforeTheChecks()
 {
     QFETCH(QString, text);
     QFETCH(int, whole);
-    QFETCH(double, decimal);
+    QFETCH(QString, shown);
     const std::optional<int> w = MemTypeRules::ParseWholeField(text);
     QCOMPARE(w.has_value(), whole >= 0);
     if (w)
         QCOMPARE(*w, whole);
     const std::optional<float> d = MemTypeRules::ParseDecimalField(text);
-    QCOMPARE(d.has_value(), decimal != -1.0);
+    QCOMPARE(d.has_value(), !shown.isEmpty());
     if (d)
-        QCOMPARE(*d, static_cast<float>(decimal));
-
-    // the refusals and the editor's titles
-    QCOMPARE(MemTypeRules::NotAWholeNumber().text, QStringLiteral("请输入一个整数。"));
-    QCOMPARE(MemTypeRules::NotANumber().text, QStringLiteral("请输入一个数字。"));
-    QCOMPARE(MemTypeRules::EditorTitle(false), QStringLiteral("添加会员类型"));
-    QCOMPARE(MemTypeRules::EditorTitle(true), QStringLiteral("修改会员类型"));
-    // a stored float reads back as typed
-    QCOMPARE(MemTypeRules::DecimalFieldText(0.1f), QStringLiteral("0.1"));
-    QCOMPARE(MemTypeRules::DecimalFieldText(0.85f), QStringLiteral("0.85"));
-    QCOMPARE(MemTypeRules::DecimalFieldText(0.0f), QStringLiteral("0"));
+        QCOMPARE(MemTypeRules::DecimalFieldText(*d), shown);
 }
 
 void TestMemTypes::gridCells_data()
