@@ -6,7 +6,9 @@
 // today. Both arms must give equal carts before anything is timed.
 //
 // After the pair it splits the work: stepping the statement, turning every
-// cell into a QString, the database object's result table, and the carts.
+// cell into text and into a QString (what the database object's result table
+// holds), reading the reals through their text, reading each type once, and
+// the result table itself, which the store no longer builds for this load.
 #include "BenchData.h"
 
 #include "common/Clock.h"
@@ -15,6 +17,7 @@
 #include "membership/MemberStore.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include <memory>
 #include <sqlite3.h>
 #include <string>
+#include <ctime>
 #include <tuple>
 #include <vector>
 
@@ -105,11 +109,39 @@ QString BackFillExpiry(int memberId, const QString& regDate, int months)
     return expiry;
 }
 
-QList<MemberCart> Raw()
+// A real as its text reads: what a reader that keeps the result table's
+// conversion would pay for (the engine formats the number first).
+float RealViaText(sqlite3_stmt* stmt, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return static_cast<float>(text ? std::strtod(text, nullptr) : 0.0);
+}
+
+// The type from a result table of this one row, read as the store reads it.
+MemTypeInfo TypeFromTable(sqlite3_stmt* stmt)
+{
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<QString> cells;
+    cells.reserve(static_cast<size_t>(columns) * 2);
+    for (int c = 0; c < columns; ++c)
+        cells.push_back(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+    for (int c = 0; c < columns; ++c)
+        cells.push_back(Text(stmt, c));
+    const dbResult table(columns, std::move(cells));
+    return MemTypeStore::ReadType(*table.Row(1), kMemberColumns);
+}
+
+struct RawWay {
+    bool realsViaText = false;  // member reals through their text
+    bool typeOncePerType = false;  // the type's columns read once per type id
+};
+
+QList<MemberCart> Raw(RawWay way = {})
 {
     sqlite3_stmt* stmt = Prepare(kActiveCarts);
     const QString today = TodayText();
     QList<MemberCart> out;
+    QHash<qint64, MemTypeInfo> typesSeen;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         MemberCart cart;
@@ -128,8 +160,8 @@ QList<MemberCart> Raw()
         m.expiry = Text(stmt, 11);
         m.loanCount = Int(stmt, 12);
         m.status = Int(stmt, 13);
-        m.balance = Real(stmt, 14);
-        m.balance2 = Real(stmt, 15);
+        m.balance = way.realsViaText ? RealViaText(stmt, 14) : Real(stmt, 14);
+        m.balance2 = way.realsViaText ? RealViaText(stmt, 15) : Real(stmt, 15);
         m.deposit = Int(stmt, 16);
         m.fee = Int(stmt, 17);
         m.leftTimes = Int(stmt, 18);
@@ -140,23 +172,32 @@ QList<MemberCart> Raw()
         m.operDate = Text(stmt, 23);
         MemTypeInfo& t = cart.type;
         const int f = kMemberColumns;
-        t.id = Int(stmt, f + 0);
-        t.name = Text(stmt, f + 1);
-        t.validMonths = Int(stmt, f + 2);
-        t.deposit = Int(stmt, f + 3);
-        t.fee = Int(stmt, f + 4);
-        t.xianzhi = Text(stmt, f + 5);
-        t.feeMode = Int(stmt, f + 6);
-        t.loanFee = Real(stmt, f + 7);
-        t.totalCount = Int(stmt, f + 8);
-        t.overdueFee = Real(stmt, f + 9);
-        t.limitMode = Int(stmt, f + 10);
-        t.bookLimit = Int(stmt, f + 11);
-        t.renewals = Int(stmt, f + 12);
-        t.loanDays = Int(stmt, f + 13);
-        t.fineMultiplier = Real(stmt, f + 14);
-        t.discount = Real(stmt, f + 15);
-        t.holiday = Int(stmt, f + 16);
+        if (way.typeOncePerType) {
+            // the type's own id: a member without a type has every type column NULL
+            const qint64 key = sqlite3_column_type(stmt, f) == SQLITE_NULL ? -1 : sqlite3_column_int64(stmt, f);
+            auto seen = typesSeen.constFind(key);
+            if (seen == typesSeen.constEnd())
+                seen = typesSeen.insert(key, TypeFromTable(stmt));
+            t = *seen;
+        } else {
+            t.id = Int(stmt, f + 0);
+            t.name = Text(stmt, f + 1);
+            t.validMonths = Int(stmt, f + 2);
+            t.deposit = Int(stmt, f + 3);
+            t.fee = Int(stmt, f + 4);
+            t.xianzhi = Text(stmt, f + 5);
+            t.feeMode = Int(stmt, f + 6);
+            t.loanFee = Real(stmt, f + 7);
+            t.totalCount = Int(stmt, f + 8);
+            t.overdueFee = Real(stmt, f + 9);
+            t.limitMode = Int(stmt, f + 10);
+            t.bookLimit = Int(stmt, f + 11);
+            t.renewals = Int(stmt, f + 12);
+            t.loanDays = Int(stmt, f + 13);
+            t.fineMultiplier = Real(stmt, f + 14);
+            t.discount = Real(stmt, f + 15);
+            t.holiday = Int(stmt, f + 16);
+        }
         if (m.expiry.isEmpty())
             m.expiry = BackFillExpiry(m.id, m.regDate, t.validMonths);
         if (m.status == MemberStatus::kNormal && today > ExpiryDay(m.expiry))
@@ -184,12 +225,15 @@ auto Fields(const MemberCart& c)
 void CheckSameCarts()
 {
     const QList<MemberCart> ours = Ours();
-    const QList<MemberCart> raw = Raw();
-    if (ours.size() != raw.size())
-        Die("the arms load different numbers of members", QStringLiteral("%1 / %2").arg(ours.size()).arg(raw.size()));
-    for (qsizetype i = 0; i < ours.size(); ++i)
-        if (Fields(ours.at(i)) != Fields(raw.at(i)))
-            Die("the arms differ at member", QString::number(ours.at(i).member.id));
+    for (const RawWay way : {RawWay{false, false}, RawWay{true, false}, RawWay{true, true}}) {
+        const QList<MemberCart> raw = Raw(way);
+        if (ours.size() != raw.size())
+            Die("the arms load different numbers of members",
+                QStringLiteral("%1 / %2").arg(ours.size()).arg(raw.size()));
+        for (qsizetype i = 0; i < ours.size(); ++i)
+            if (Fields(ours.at(i)) != Fields(raw.at(i)))
+                Die("the arms differ at member", QString::number(ours.at(i).member.id));
+    }
     int expired = 0, lost = 0, stopped = 0;
     for (const MemberCart& c : ours) {
         expired += c.member.status == MemberStatus::kExpired;
@@ -201,26 +245,21 @@ void CheckSameCarts()
                 static_cast<long long>(ours.size()), expired, lost, stopped);
 }
 
+// Processor time of this thread: the machine is shared with builds, and
+// time spent waiting for a core is no part of a load's cost.
 double Ms(const std::function<void()>& f)
 {
-    QElapsedTimer t;
-    t.start();
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
     f();
-    return t.nsecsElapsed() / 1e6;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
 }
 
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-double MedianOf(int runs, const std::function<void()>& f)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i)
-        t.push_back(Ms(f));
-    return Median(t);
 }
 
 const auto kOurs = [] { benchmark::DoNotOptimize(Ours().size()); };
@@ -243,8 +282,10 @@ void Compare()
         }
     }
     const double o = Median(ours), w = Median(raw);
-    std::printf("  %-28s ours %8.2f ms   raw %8.2f ms   ratio %.2f   (%d rounds each, medians)\n",
-                "active member carts", o, w, o / w, rounds);
+    const double ob = *std::min_element(ours.begin(), ours.end()), wb = *std::min_element(raw.begin(), raw.end());
+    std::printf("  active member carts, %d rounds each (thread processor time):\n", rounds);
+    std::printf("    median   ours %8.2f ms   raw %8.2f ms   ratio %.2f\n", o, w, o / w);
+    std::printf("    best     ours %8.2f ms   raw %8.2f ms   ratio %.2f\n", ob, wb, ob / wb);
 }
 
 // Stepping alone, then every cell as text, then every cell as a QString (what
@@ -278,6 +319,8 @@ void Analyse()
         {"raw: every cell as UTF-8 text, no QString", step(true, false)},
         {"raw: every cell as a QString", step(true, true)},
         {"raw: carts (the raw arm)", kRaw},
+        {"raw: carts, member reals via their text", [] { benchmark::DoNotOptimize(Raw({true, false}).size()); }},
+        {"raw: carts, that and the type once per type", [] { benchmark::DoNotOptimize(Raw({true, true}).size()); }},
         {"CDBLocal::Query alone (the result table)",
          [] {
              const auto r = E().db.Query(QString::fromUtf8(kActiveCarts));
@@ -287,9 +330,16 @@ void Analyse()
          }},
         {"MemberStore::LoadActiveMemberCarts", kOurs},
     };
-    std::printf("\nWhere a load spends its time (median of 15):\n");
-    for (const Probe& p : probes)
-        std::printf("    %-48s %8.2f ms\n", p.what, MedianOf(15, p.f));
+    // round by round, so a busy moment of the machine falls on all of them
+    constexpr int kRounds = 15;
+    std::vector<std::vector<double>> times(std::size(probes));
+    for (int r = 0; r < kRounds; ++r)
+        for (size_t i = 0; i < std::size(probes); ++i)
+            times[i].push_back(Ms(probes[i].f));
+    std::printf("\nWhere a load spends its time (%d interleaved rounds, thread processor time):\n", kRounds);
+    for (size_t i = 0; i < std::size(probes); ++i)
+        std::printf("    %-48s median %8.2f ms   best %8.2f ms\n", probes[i].what, Median(times[i]),
+                    *std::min_element(times[i].begin(), times[i].end()));
 }
 
 void Setup()
