@@ -1,0 +1,58 @@
+#pragma once
+#include "MemberRecords.h"
+
+#include "shell/CModulePage.h"
+
+#include <memory>
+#include <vector>
+
+class CFilterBarGridCtrl;
+class QMenu;
+class QPushButton;
+
+// The member list page: "添加", "修改", "刷新", "操作", "清空" over the list
+// of members not cancelled, with a summary row of counts at the end.
+class CDlgMemManage : public CModulePage {
+    Q_OBJECT
+public:
+    explicit CDlgMemManage(QWidget* parent = nullptr);
+    ~CDlgMemManage() override;
+
+    CFilterBarGridCtrl* Grid() const { return m_grid; }
+    QMenu* OperationsMenu() const { return m_menu; }
+
+    // The member of the current row; null with no row or on the summary row.
+    MemberCart* CurrentMember() const;
+    // Rewrites the member's row from his record and recounts the summary,
+    // after an operation changed him in place.
+    void RedrawMember(const MemberCart* cart);
+
+    void Load();
+    void Add();
+    void Modify();
+    // Shows the operations menu below its button; refused without a member.
+    void Operate();
+    void Delete();
+    void Clear();
+
+private:
+    // A command of the operations menu, in menu order; `group` changes where
+    // a separator goes. Commands without a handler are not offered yet.
+    struct Operation {
+        const char* text;
+        int group;
+        void (CDlgMemManage::*run)();
+    };
+    static const Operation kOperations[];
+
+    void BuildOperationsMenu();
+    void EditMember(const MemberInfo* member);
+    void ShowRow(int row, const MemberCart& cart);
+    void UpdateSummary();
+
+    CFilterBarGridCtrl* m_grid = nullptr;
+    QPushButton* m_operate = nullptr;
+    QMenu* m_menu = nullptr;
+    // the records behind the member rows; the grid only points at them
+    std::vector<std::unique_ptr<MemberCart>> m_records;
+};
