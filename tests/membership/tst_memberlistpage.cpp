@@ -22,7 +22,7 @@ QStringList Cells(const CFilterBarGridCtrl* grid, int row)
 
 QColor TextColour(const CFilterBarGridCtrl* grid, int row)
 {
-    return grid->model()->index(grid->RowCount() > row ? row : 0, 0).data(Qt::ForegroundRole).value<QColor>();
+    return grid->model()->index(row, 0).data(Qt::ForegroundRole).value<QColor>();
 }
 
 // Double-clicks a row as the operator does: the first press makes it current.
