@@ -6,6 +6,7 @@
 #include "catalogue/CDlgBaseParam.h"
 #include "catalogue/CDlgFolioharbor.h"
 #include "membership/CDlgMemClsManage.h"
+#include "membership/CDlgMemManage.h"
 #include "shell/CDlgClsRoomManage.h"
 
 namespace {
@@ -25,6 +26,7 @@ CVellumstackDlg::ModuleTable ProgramModules()
     // pages, by command (803 opens the page of 802)
     table.pages.insert(800, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgFolioharbor(w); });
     table.pages.insert(805, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemClsManage(w); });
+    table.pages.insert(806, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemManage(w); });
     table.pages.insert(1000, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgClsRoomManage(w); });
     // dialogs
     table.dialogs.insert(900, RunModal<CDlgUserRoleManage>);
