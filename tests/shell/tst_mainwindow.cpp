@@ -5,6 +5,8 @@
 #include "shell/CDlgAbout.h"
 #include "admin/CDlgChangePwd.h"
 #include "shell/CDlgClsRoomManage.h"
+#include "membership/CDlgMemClsManage.h"
+#include "membership/CDlgMemManage.h"
 #include "admin/CDlgLogin.h"
 #include "admin/CDlgUserRoleManage.h"
 #include "shell/CQVTabCtrl.h"
@@ -53,6 +55,7 @@ private slots:
     void returnAndRenewShareOnePage();
     void closedTabMakesAFreshPage();
     void reopeningAClosedPage();
+    void membershipPagesOpenFromTheNavigation();
     void missingBitRefusesTheModule();
     void commandsWithoutActionDoNothing_data();
     void commandsWithoutActionDoNothing();
@@ -253,6 +256,18 @@ void TestMainWindow::reopeningAClosedPage()
     QVERIFY(w.Tabs()->CloseButton()->isVisible());
 }
 
+void TestMainWindow::membershipPagesOpenFromTheNavigation()
+{
+    CVellumstackDlg w(Modules());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ClickNode(w, "memCls");
+    ClickNode(w, "memInfo");
+    QVERIFY(qobject_cast<CDlgMemClsManage*>(w.Page(805)));
+    QVERIFY(qobject_cast<CDlgMemManage*>(w.Page(806)));
+    QCOMPARE(TabTitles(w), (QStringList{QStringLiteral("会员类型管理"), QStringLiteral("会员信息管理")}));
+}
+
 void TestMainWindow::missingBitRefusesTheModule()
 {
     App::Operator().permission = 0xFFFFFFFFu & ~16u;
@@ -278,7 +293,7 @@ void TestMainWindow::commandsWithoutActionDoNothing_data()
     QTest::newRow("ziXun") << CVellumstackDlg::CommandOfItem(QStringLiteral("ziXun"));
     QTest::newRow("xueYuanYichangKaoqin") << CVellumstackDlg::CommandOfItem(QStringLiteral("xueYuanYichangKaoqin"));
     QTest::newRow("unknown number") << 4242;
-    QTest::newRow("page not built yet") << 805;
+    QTest::newRow("page not built yet") << 807;
 }
 
 void TestMainWindow::commandsWithoutActionDoNothing()
