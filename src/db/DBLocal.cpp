@@ -190,6 +190,30 @@ std::optional<dbResult> CDBLocal::Query(const QString& sql, const QVariantList& 
     return dbResult(columns, std::move(cells));
 }
 
+int CDBLocal::ForEachRow(const QString& sql, const QVariantList& values,
+                         const std::function<void(const dbStatementRow&)>& each)
+{
+    DbOpenScope scope(*this);
+    if (!scope.Ok()) {
+        m_lastError = QString::fromUtf8(kOpenFailed);
+        return scope.Status();
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = Bind(stmt, values);
+    if (rc == SQLITE_OK) {
+        const dbStatementRow row(stmt);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            each(row);
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    m_lastError = rc == SQLITE_OK ? QString() : EngineMessage(m_db);
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
 qint64 CDBLocal::LastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
 int CDBLocal::Optimize() { return Execute(QStringLiteral("VACUUM")); }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 
 // The local SQLite store. One object per thread: the interface thread keeps
@@ -38,6 +39,11 @@ public:
     int Execute(const QString& sql, const QVariantList& values);
     // Runs a query; no result when it fails (the reason is LastError()).
     std::optional<dbResult> Query(const QString& sql, const QVariantList& values = {});
+    // Runs a query and hands each row to `each` while it is the statement's
+    // current row: long lists are read without a result table. 0 or the
+    // engine's code, the reason in LastError(); rows already handed over stay
+    // with the caller.
+    int ForEachRow(const QString& sql, const QVariantList& values, const std::function<void(const dbStatementRow&)>& each);
     qint64 LastInsertId() const;
     // A return code as a store's status: any failure is kFailed (the
     // engine's own code 1 must not read as "already exists"), its reason the

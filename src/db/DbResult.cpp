@@ -2,6 +2,8 @@
 
 #include "common/TextRules.h"
 
+#include <sqlite3.h>
+
 dbResult::dbResult(int columns, std::vector<QString> cells)
     : m_columns(columns), m_cells(std::move(cells))
 {
@@ -69,4 +71,80 @@ double qvSqliteRow::Double(int column) const
     if (column < 0 || column >= m_result->Columns())
         return 0.0;
     return DecimalText(m_result->Cell(m_row, column));
+}
+
+dbStatementRow::dbStatementRow(sqlite3_stmt* stmt) : m_stmt(stmt), m_columns(sqlite3_column_count(stmt)) {}
+
+QString dbStatementRow::ColumnName(int column) const
+{
+    if (column < 0 || column >= m_columns)
+        return QString();
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+bool dbStatementRow::IsNull(int column) const
+{
+    return column < 0 || column >= m_columns || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+qint64 dbStatementRow::Int64(int column) const
+{
+    if (column < 0 || column >= m_columns)
+        return -2;
+    // the text reader stops adding digits from 2^40 on
+    constexpr qint64 kExact = qint64(1) << 40;
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER) {
+        const qint64 v = sqlite3_column_int64(m_stmt, column);
+        if (v > -kExact && v < kExact)
+            return v;
+    }
+    return NumericText(Text(column));
+}
+
+int dbStatementRow::Int(int column) const
+{
+    return static_cast<int>(Int64(column));
+}
+
+QString dbStatementRow::Text(int column) const
+{
+    if (column < 0 || column >= m_columns)
+        return QString();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+double dbStatementRow::Double(int column) const
+{
+    if (column < 0 || column >= m_columns)
+        return 0.0;
+    return DecimalText(Text(column));
+}
+
+float dbStatementRow::Real(int column) const
+{
+    if (column < 0 || column >= m_columns)
+        return 0.0f;
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return 0.0f;
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(m_stmt, column);
+        if (v > -(qint64(1) << 40) && v < (qint64(1) << 40))
+            return static_cast<float>(static_cast<double>(v));
+        break;
+    }
+    case SQLITE_FLOAT: {
+        // The engine writes a real with 15 digits, so the text's value lies
+        // within 1e-14 of this one: when that whole interval rounds to one
+        // float, it is the float the text gives.
+        const double v = sqlite3_column_double(m_stmt, column);
+        if (static_cast<float>(v * (1 - 1e-14)) == static_cast<float>(v * (1 + 1e-14)))
+            return static_cast<float>(v);
+        break;
+    }
+    default:
+        break;
+    }
+    return static_cast<float>(Double(column));
 }

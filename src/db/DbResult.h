@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+struct sqlite3_stmt;
+
 // One row of a result table, read by column position or name.
 class dbRow {
 public:
@@ -29,6 +31,7 @@ public:
 
     qint64 Int64(int column) const;  // same rule, full width (bit sets above 2^31)
     double Double(int column) const;
+    float Real(int column) const { return static_cast<float>(Double(column)); }
     int RowNumber() const { return m_row; }
 
 private:
@@ -57,4 +60,27 @@ private:
     int m_columns = 0;
     std::vector<QString> m_cells;
     QHash<QString, int> m_names;
+};
+
+// The current row of a running statement (CDBLocal::ForEachRow), read by the
+// same rules as a result table's row: each value is what its text would give.
+// Numbers are taken as numbers where that provably gives the same value, so a
+// long list is read without turning every cell into text first.
+class dbStatementRow {
+public:
+    explicit dbStatementRow(sqlite3_stmt* stmt);
+
+    int Columns() const { return m_columns; }
+    QString ColumnName(int column) const;
+    bool IsNull(int column) const;
+    int Int(int column) const;       // -2 past the last column
+    qint64 Int64(int column) const;
+    QString Text(int column) const;  // empty past the last column
+    double Double(int column) const;
+    // Double(column) as a float, without the text where the float is the same.
+    float Real(int column) const;
+
+private:
+    sqlite3_stmt* m_stmt;
+    int m_columns;
 };

@@ -19,9 +19,8 @@ QVariantList Values(const MemTypeInfo& t)
             t.loanDays,   Written(t.fineMultiplier, 6), Written(t.discount, 2), t.holiday};
 }
 
-} // namespace
-
-MemTypeInfo MemTypeStore::ReadType(const qvSqliteRow& row, int first)
+template <class Row>
+MemTypeInfo ReadTypeFrom(const Row& row, int first)
 {
     MemTypeInfo t;
     t.id = row.Int(first + 0);
@@ -31,17 +30,29 @@ MemTypeInfo MemTypeStore::ReadType(const qvSqliteRow& row, int first)
     t.fee = row.Int(first + 4);
     t.xianzhi = row.Text(first + 5);
     t.feeMode = row.Int(first + 6);
-    t.loanFee = static_cast<float>(row.Double(first + 7));
+    t.loanFee = row.Real(first + 7);
     t.totalCount = row.Int(first + 8);
-    t.overdueFee = static_cast<float>(row.Double(first + 9));
+    t.overdueFee = row.Real(first + 9);
     t.limitMode = row.Int(first + 10);
     t.bookLimit = row.Int(first + 11);
     t.renewals = row.Int(first + 12);
     t.loanDays = row.Int(first + 13);
-    t.fineMultiplier = static_cast<float>(row.Double(first + 14));
-    t.discount = static_cast<float>(row.Double(first + 15));
+    t.fineMultiplier = row.Real(first + 14);
+    t.discount = row.Real(first + 15);
     t.holiday = row.Int(first + 16);
     return t;
+}
+
+} // namespace
+
+MemTypeInfo MemTypeStore::ReadType(const qvSqliteRow& row, int first)
+{
+    return ReadTypeFrom(row, first);
+}
+
+MemTypeInfo MemTypeStore::ReadType(const dbStatementRow& row, int first)
+{
+    return ReadTypeFrom(row, first);
 }
 
 DbStatus MemTypeStore::AddMemType(MemTypeInfo& type)

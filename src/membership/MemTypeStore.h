@@ -8,6 +8,7 @@
 
 class CDBLocal;
 class qvSqliteRow;
+class dbStatementRow;
 
 // One membership type: the tariff a member is registered on. Fields in the
 // table's column order.
@@ -55,6 +56,7 @@ public:
     // A type from the row's 17 columns starting at `first` (the member view
     // carries it after the member's).
     static MemTypeInfo ReadType(const qvSqliteRow& row, int first = 0);
+    static MemTypeInfo ReadType(const dbStatementRow& row, int first = 0);
 
 private:
     CDBLocal& m_db;

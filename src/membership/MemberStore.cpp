@@ -7,10 +7,6 @@
 #include "db/DBLocal.h"
 
 #include <QHash>
-#include <cstdlib>
-#include <cstring>
-#include <sqlite3.h>
-#include <vector>
 
 namespace {
 
@@ -18,74 +14,6 @@ const char* const kCartsFailed = "用户完整信息获取失败,错误原因：
 const char* const kMembersFailed = "会员获取失败,错误原因：\r\n%s";
 constexpr int kMemberColumns = 24;
 constexpr int kTypeColumns = 17;
-
-// A row of a running statement, each cell read as qvSqliteRow reads its
-// text. The result table turns every number into text and every cell into a
-// QString first; over the member view that made loading the pickers' 20,000
-// members two and a half times the engine's own cost. Numbers are taken as
-// numbers wherever that gives the value their text would.
-class StatementRow {
-public:
-    explicit StatementRow(sqlite3_stmt* stmt) : m_stmt(stmt), m_columns(sqlite3_column_count(stmt)) {}
-
-    int Int(int column) const
-    {
-        if (column < 0 || column >= m_columns)
-            return -2;
-        // the text reader stops adding digits from 2^40 on
-        constexpr qint64 kExact = qint64(1) << 40;
-        if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER) {
-            const qint64 v = sqlite3_column_int64(m_stmt, column);
-            if (v > -kExact && v < kExact)
-                return static_cast<int>(v);
-        }
-        return static_cast<int>(NumericText(Text(column)));
-    }
-
-    QString Text(int column) const
-    {
-        if (column < 0 || column >= m_columns)
-            return QString();
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)) : QString();
-    }
-
-    // qvSqliteRow::Double as a float.
-    float Real(int column) const
-    {
-        if (column < 0 || column >= m_columns)
-            return 0.0f;
-        switch (sqlite3_column_type(m_stmt, column)) {
-        case SQLITE_NULL:
-            return 0.0f;
-        case SQLITE_INTEGER:
-            return static_cast<float>(static_cast<double>(sqlite3_column_int64(m_stmt, column)));
-        case SQLITE_FLOAT: {
-            // The engine writes a real with 15 digits, so the text's value
-            // lies within 1e-14 of this one: when that whole interval rounds
-            // to one float, it is the float the text gives.
-            const double v = sqlite3_column_double(m_stmt, column);
-            if (static_cast<float>(v * (1 - 1e-14)) == static_cast<float>(v * (1 + 1e-14)))
-                return static_cast<float>(v);
-            break;
-        }
-        default:
-            break;
-        }
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return static_cast<float>(std::strtod(text ? text : "", nullptr));
-    }
-
-    int Columns() const { return m_columns; }
-    sqlite3_stmt* Statement() const { return m_stmt; }
-
-private:
-    sqlite3_stmt* m_stmt;
-    int m_columns;
-};
-
-float RealOf(const qvSqliteRow& row, int column) { return static_cast<float>(row.Double(column)); }
-float RealOf(const StatementRow& row, int column) { return row.Real(column); }
 
 template <class Row>
 MemberInfo ReadMember(const Row& row)
@@ -105,8 +33,8 @@ MemberInfo ReadMember(const Row& row)
     m.expiry = row.Text(11);
     m.loanCount = row.Int(12);
     m.status = row.Int(13);
-    m.balance = RealOf(row, 14);
-    m.balance2 = RealOf(row, 15);
+    m.balance = row.Real(14);
+    m.balance2 = row.Real(15);
     m.deposit = row.Int(16);
     m.fee = row.Int(17);
     m.leftTimes = row.Int(18);
@@ -116,58 +44,6 @@ MemberInfo ReadMember(const Row& row)
     m.uploadMark = row.Int(22);
     m.operDate = row.Text(23);
     return m;
-}
-
-// The row as the database object's result table holds it (column names, then
-// the cells as text), for readers that take a qvSqliteRow.
-dbResult OneRowTable(const StatementRow& row)
-{
-    std::vector<QString> cells;
-    cells.reserve(static_cast<size_t>(row.Columns()) * 2);
-    for (int c = 0; c < row.Columns(); ++c)
-        cells.push_back(QString::fromUtf8(sqlite3_column_name(row.Statement(), c)));
-    for (int c = 0; c < row.Columns(); ++c)
-        cells.push_back(row.Text(c));
-    return dbResult(row.Columns(), std::move(cells));
-}
-
-// Binds values the way CDBLocal binds them.
-int BindValues(sqlite3_stmt* stmt, const QVariantList& values)
-{
-    int index = 1;
-    for (const QVariant& v : values) {
-        int rc;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(stmt, index);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(stmt, index, v.toDouble());
-                break;
-            default: {
-                const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt, index, text.constData(), static_cast<int>(text.size()),
-                                       SQLITE_TRANSIENT);
-            }
-            }
-        }
-        if (rc != SQLITE_OK)
-            return rc;
-        ++index;
-    }
-    return SQLITE_OK;
 }
 
 // The expiry as a day text, for comparing with today's: the usual stored
@@ -296,54 +172,33 @@ DbStatus MemberStore::LoadMembersWhere(const QString& select, const QVariantList
 
 DbStatus MemberStore::LoadMemberCarts(const QString& select, const QVariantList& values, QList<MemberCart>& out)
 {
-    // Read straight from the statement (see StatementRow); failures and
-    // texts as CDBLocal::Query gives them, and a failure adds nothing.
+    // Read straight from the statement: the pickers load every member.
     const qsizetype first = out.size();
-    {
-        DbOpenScope scope(m_db);
-        if (!scope.Ok()) {
-            m_db.SetLastError(QStringLiteral("数据库打开失败！"));
-            return m_db.StatusOf(-1, QString::fromUtf8(kCartsFailed));
+    // rows of one type carry the same type columns: in the view's own layout
+    // they are read once per type
+    QHash<qint64, MemTypeInfo> types;
+    int layout = -1;  // 1 when the statement has the view's columns
+    const int rc = m_db.ForEachRow(select, values, [&](const dbStatementRow& row) {
+        if (layout < 0)
+            layout = row.Columns() == kMemberColumns + kTypeColumns &&
+                             row.ColumnName(kMemberColumns).startsWith(QLatin1String("mem_type_id"))
+                         ? 1
+                         : 0;
+        MemberCart cart{ReadMember(row), MemTypeInfo()};
+        if (layout == 1) {
+            const qint64 key = row.IsNull(kMemberColumns) ? -1 : row.Int64(kMemberColumns);
+            auto type = types.constFind(key);
+            if (type == types.constEnd())
+                type = types.insert(key, MemTypeStore::ReadType(row, kMemberColumns));
+            cart.type = *type;
+        } else {
+            cart.type = MemTypeStore::ReadType(row, kMemberColumns);
         }
-        sqlite3* handle = m_db.Handle();
-        sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(handle, select.toUtf8().constData(), -1, &stmt, nullptr);
-        if (rc == SQLITE_OK)
-            rc = BindValues(stmt, values);
-        if (rc == SQLITE_OK) {
-            const StatementRow row(stmt);
-            // Rows of one type carry the same type columns, so in the view's
-            // own layout they are read once per type id.
-            const bool typeKeyed = row.Columns() == kMemberColumns + kTypeColumns &&
-                std::strcmp(sqlite3_column_name(stmt, kMemberColumns), "mem_type_id:1") == 0;
-            QHash<qint64, MemTypeInfo> types;
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-                MemberCart cart{ReadMember(row), MemTypeInfo()};
-                if (typeKeyed) {
-                    // no type row: every type column NULL
-                    const qint64 key = sqlite3_column_type(stmt, kMemberColumns) == SQLITE_NULL
-                        ? -1
-                        : sqlite3_column_int64(stmt, kMemberColumns);
-                    auto type = types.constFind(key);
-                    if (type == types.constEnd())
-                        type = types.insert(key, MemTypeStore::ReadType(*OneRowTable(row).Row(1), kMemberColumns));
-                    cart.type = *type;
-                } else {
-                    cart.type = MemTypeStore::ReadType(*OneRowTable(row).Row(1), kMemberColumns);
-                }
-                out.append(std::move(cart));
-            }
-            if (rc == SQLITE_DONE)
-                rc = SQLITE_OK;
-        }
-        if (rc != SQLITE_OK) {
-            m_db.SetLastError(QString::fromUtf8(sqlite3_errmsg(handle)));
-            sqlite3_finalize(stmt);
-            out.erase(out.begin() + first, out.end());
-            return m_db.StatusOf(-1, QString::fromUtf8(kCartsFailed));
-        }
-        sqlite3_finalize(stmt);
-        m_db.SetLastError(QString());
+        out.append(std::move(cart));
+    });
+    if (rc != 0) {
+        out.erase(out.begin() + first, out.end());
+        return m_db.StatusOf(rc, QString::fromUtf8(kCartsFailed));
     }
     const QString today = TodayText();
     for (qsizetype i = first; i < out.size(); ++i) {
