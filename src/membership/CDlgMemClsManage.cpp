@@ -1,5 +1,6 @@
 #include "CDlgMemClsManage.h"
 #include "CDlgMemClsEdit.h"
+#include "ListPageSupport.h"
 #include "MemTypeRules.h"
 
 #include "db/Backup.h"
@@ -8,55 +9,23 @@
 #include "shell/PermissionCheck.h"
 #include "widgets/CFilterBarGridCtrl.h"
 
-#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using Rules = MemTypeRules;
-
-namespace {
-
-QPushButton* Button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-bool Ask(const Notice& question)
-{
-    return Prompt::Ask(question.text, question.title);
-}
-
-} // namespace
 
 CDlgMemClsManage::CDlgMemClsManage(QWidget* parent) : CModulePage(parent)
 {
     setObjectName(QStringLiteral("CDlgMemClsManage"));
-    auto* add = Button(QStringLiteral("添加"), "btnAdd", this);
-    auto* modify = Button(QStringLiteral("修改"), "btnModify", this);
-    auto* remove = Button(QStringLiteral("删除"), "btnDelete", this);
-    auto* refresh = Button(QStringLiteral("刷新"), "btnRefresh", this);
-    auto* clear = Button(QStringLiteral("清空"), "btnClear", this);
+    auto* add = ListPage::Button(QStringLiteral("添加"), "btnAdd", this);
+    auto* modify = ListPage::Button(QStringLiteral("修改"), "btnModify", this);
+    auto* remove = ListPage::Button(QStringLiteral("删除"), "btnDelete", this);
+    auto* refresh = ListPage::Button(QStringLiteral("刷新"), "btnRefresh", this);
+    auto* clear = ListPage::Button(QStringLiteral("清空"), "btnClear", this);
 
-    m_grid = new CFilterBarGridCtrl(this);
-    m_grid->setObjectName(QStringLiteral("memTypes"));
-    m_grid->setAccessibleName(QStringLiteral("会员类型"));
-    m_grid->ApplyListDefaults(false);
-    const QList<MemTypeColumn> columns = Rules::Columns();
-    for (int c = 0; c < columns.size(); ++c)
-        m_grid->InsertColumn(c, columns[c].title, columns[c].width, true);
+    m_grid = ListPage::NewGrid(this, "memTypes", QStringLiteral("会员类型"), false, Rules::Columns());
 
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {add, modify, remove, refresh, clear})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(8);
-    layout->addLayout(buttons);
-    layout->addWidget(m_grid, 1);
+    ListPage::LayOut(this, {add, modify, remove, refresh, clear}, m_grid);
 
     connect(add, &QPushButton::clicked, this, &CDlgMemClsManage::Add);
     connect(modify, &QPushButton::clicked, this, &CDlgMemClsManage::Modify);
@@ -141,7 +110,7 @@ void CDlgMemClsManage::Delete()
         return;
     }
     const MemTypeInfo type = *m_grid->Record<MemTypeInfo>(row);
-    if (!Ask(Rules::ConfirmDelete(type.name)))
+    if (!ListPage::Ask(Rules::ConfirmDelete(type.name)))
         return;
     if (const Notice failed = Rules(App::Db()).Delete(type); !failed.Empty()) {
         Prompt::Show(failed);
@@ -157,7 +126,7 @@ void CDlgMemClsManage::Clear()
         Prompt::Show(refused);
         return;
     }
-    if (!Ask(Rules::ConfirmClear()))
+    if (!ListPage::Ask(Rules::ConfirmClear()))
         return;
     QList<MemTypeInfo> types;
     for (int row = 0; row < m_grid->RowCount(); ++row)

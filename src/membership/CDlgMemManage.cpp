@@ -1,5 +1,6 @@
 #include "CDlgMemManage.h"
 #include "CDlgMemEdit.h"
+#include "ListPageSupport.h"
 #include "MemberListRules.h"
 #include "MemberStore.h"
 
@@ -10,11 +11,9 @@
 #include "widgets/CFilterBarGridCtrl.h"
 
 #include <QColor>
-#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -22,16 +21,7 @@ using Rules = MemberListRules;
 
 namespace {
 
-QPushButton* Button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 QColor Colour(const ListColour& c) { return QColor(c.red, c.green, c.blue); }
-
-bool Ask(const Notice& question) { return Prompt::Ask(question.text, question.title); }
 
 bool Refuse(const Notice& notice)
 {
@@ -52,34 +42,20 @@ const CDlgMemManage::Operation CDlgMemManage::kOperations[] = {
 CDlgMemManage::CDlgMemManage(QWidget* parent) : CModulePage(parent)
 {
     setObjectName(QStringLiteral("CDlgMemManage"));
-    auto* add = Button(QStringLiteral("添加"), "btnAdd", this);
-    auto* modify = Button(QStringLiteral("修改"), "btnModify", this);
-    auto* refresh = Button(QStringLiteral("刷新"), "btnRefresh", this);
-    m_operate = Button(QStringLiteral("操作"), "btnOperate", this);
-    auto* clear = Button(QStringLiteral("清空"), "btnClear", this);
+    auto* add = ListPage::Button(QStringLiteral("添加"), "btnAdd", this);
+    auto* modify = ListPage::Button(QStringLiteral("修改"), "btnModify", this);
+    auto* refresh = ListPage::Button(QStringLiteral("刷新"), "btnRefresh", this);
+    m_operate = ListPage::Button(QStringLiteral("操作"), "btnOperate", this);
+    auto* clear = ListPage::Button(QStringLiteral("清空"), "btnClear", this);
 
-    m_grid = new CFilterBarGridCtrl(this);
-    m_grid->setObjectName(QStringLiteral("members"));
-    m_grid->setAccessibleName(QStringLiteral("会员"));
-    m_grid->ApplyListDefaults(true);
-    const QList<MemberColumn> columns = Rules::Columns();
-    for (int c = 0; c < columns.size(); ++c)
-        m_grid->InsertColumn(c, columns[c].title, columns[c].width, true);
+    m_grid = ListPage::NewGrid(this, "members", QStringLiteral("会员"), true, Rules::Columns());
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("operations"));
     m_menu->setAccessibleName(QStringLiteral("操作"));
     BuildOperationsMenu();
 
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {add, modify, refresh, m_operate, clear})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(8);
-    layout->addLayout(buttons);
-    layout->addWidget(m_grid, 1);
+    ListPage::LayOut(this, {add, modify, refresh, m_operate, clear}, m_grid);
 
     connect(add, &QPushButton::clicked, this, &CDlgMemManage::Add);
     connect(modify, &QPushButton::clicked, this, &CDlgMemManage::Modify);
@@ -204,7 +180,7 @@ void CDlgMemManage::Delete()
     if (!CheckPermission(Perm::MemberDeleteAll))
         return;
     MemberCart* cart = CurrentMember();
-    if (Refuse(Rules::CheckDelete(cart != nullptr)) || !Ask(Rules::ConfirmDelete()))
+    if (Refuse(Rules::CheckDelete(cart != nullptr)) || !ListPage::Ask(Rules::ConfirmDelete()))
         return;
     if (Refuse(Rules(App::Db()).Delete(cart->member.id)))
         return;
@@ -219,7 +195,7 @@ void CDlgMemManage::Delete()
 
 void CDlgMemManage::Clear()
 {
-    if (!Ask(Rules::ConfirmClear()))
+    if (!ListPage::Ask(Rules::ConfirmClear()))
         return;
     const QString folder = Backup::Folder(App::Cfg().Text(Cfg::DbBkPath), App::ProgramFolder());
     if (Refuse(Rules(App::Db()).Clear(folder)))
