@@ -1,6 +1,8 @@
 #pragma once
 #include "MemTypeStore.h"
 
+#include "circulation/CartEntry.h"
+
 #include <QString>
 
 // Member status (member.mem_zhuangtai), as every screen reads it.
@@ -48,9 +50,11 @@ struct MemberInfo {
     QString ShownCardNo() const;
 };
 
-// A member with what the counter screens need: his record and his type.
-// The cart's entries join it with the lending screens.
+// A member with what the counter screens need: his record, his type and
+// the actions collected for him, in the order they were added. Member id -1
+// is the selling page's non-member.
 struct MemberCart {
     MemberInfo member;
     MemTypeInfo type;
+    QList<CartEntry> entries;
 };

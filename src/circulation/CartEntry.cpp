@@ -1,0 +1,65 @@
+#include "CartEntry.h"
+
+CartEntry CartEntry::Borrow(const BookRecord& book)
+{
+    CartEntry e;
+    e.kind = kBorrow;
+    e.book = book;
+    return e;
+}
+
+CartEntry CartEntry::Return(const LoanInfo& loan)
+{
+    CartEntry e;
+    e.kind = kReturn;
+    e.loan = loan;
+    return e;
+}
+
+CartEntry CartEntry::Renew(const LoanInfo& loan)
+{
+    CartEntry e;
+    e.kind = kRenew;
+    e.loan = loan;
+    return e;
+}
+
+CartEntry CartEntry::Buy(const BookRecord& book, int quantity, float charge)
+{
+    CartEntry e;
+    e.kind = kBuy;
+    e.book = book;
+    e.quantity = quantity;
+    e.charge = charge;
+    return e;
+}
+
+CartEntry CartEntry::Extend(const MemRenewal& renewal)
+{
+    CartEntry e;
+    e.kind = kExtend;
+    e.renewal = renewal;
+    return e;
+}
+
+QString CartEntry::KindName(Kind kind)
+{
+    switch (kind) {
+    case kBorrow: return QStringLiteral("借书");
+    case kReturn: return QStringLiteral("还书");
+    case kRenew: return QStringLiteral("续借");
+    case kBuy: return QStringLiteral("买书");
+    case kExtend: return QStringLiteral("续期");
+    }
+    return QString();
+}
+
+float CartEntry::Amount() const
+{
+    switch (kind) {
+    case kReturn: return loan.fee;
+    case kBuy: return charge;
+    case kExtend: return static_cast<float>(renewal.amount);
+    default: return 0;
+    }
+}

@@ -1,0 +1,53 @@
+#include "CartState.h"
+
+void CartState::SwitchTo(const MemberCart* cart)
+{
+    if (cart && m_current && cart->member.id == m_current->member.id)
+        return;
+    if (!cart) {
+        m_current.reset();
+    } else {
+        if (m_current)
+            m_waiting.append(std::move(*m_current));
+        m_current.reset();
+        for (qsizetype i = 0; i < m_waiting.size(); ++i) {
+            if (m_waiting[i].member.id == cart->member.id) {
+                m_current = m_waiting.takeAt(i);
+                break;
+            }
+        }
+        if (!m_current)
+            m_current = *cart;
+    }
+    emit CurrentChanged();
+    emit EntriesChanged();
+}
+
+void CartState::NextCart()
+{
+    if (m_waiting.isEmpty())
+        m_current.reset();
+    else
+        m_current = m_waiting.takeFirst();
+    emit CurrentChanged();
+    emit EntriesChanged();
+}
+
+bool CartState::AddEntry(const CartEntry& entry)
+{
+    if (!m_current)
+        return false;
+    m_current->entries.append(entry);
+    emit EntriesChanged();
+    return true;
+}
+
+int CartState::EntryCount() const
+{
+    return m_current ? static_cast<int>(m_current->entries.size()) : 0;
+}
+
+QString CartState::BadgeText() const
+{
+    return QStringLiteral("{x 4}{i images/20.png }{x 4}小推车{x 4}{c #FF3030}({b}%1{/b}){c}").arg(EntryCount());
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include "membership/MemberRecords.h"
+
+#include <QList>
+#include <QObject>
+#include <optional>
+
+// The carts the counter keeps while it serves several members: the current
+// one, and the others waiting with their entries until their member is
+// picked again.
+class CartState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The current cart; null when nobody is being served.
+    MemberCart* Current() { return m_current ? &*m_current : nullptr; }
+    const QList<MemberCart>& Waiting() const { return m_waiting; }
+
+    // A page picked a member (none: nobody). Picking the current member
+    // changes nothing; another member's waiting cart comes back whole.
+    void SwitchTo(const MemberCart* cart);
+    // After the current cart was settled: the first waiting cart, or none.
+    void NextCart();
+    // Appends to the current cart; false when there is none.
+    bool AddEntry(const CartEntry& entry);
+    // Entries of the current cart, 0 when there is none.
+    int EntryCount() const;
+    // The cart button's text, in the tool bar's markup.
+    QString BadgeText() const;
+
+signals:
+    // The current cart is another one (or none): pages show its member.
+    void CurrentChanged();
+    // The current cart's entries changed: the badge and the cart window follow.
+    void EntriesChanged();
+
+private:
+    std::optional<MemberCart> m_current;
+    QList<MemberCart> m_waiting;
+};

@@ -1,0 +1,5 @@
+# circulation: the carts collected at the counter
+target_sources(quillory_core PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/circulation/CartEntry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/circulation/CartState.cpp
+)

@@ -1,0 +1,2 @@
+# circulation: the carts collected at the counter
+quillory_add_test(tst_cartstate SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/circulation/tst_cartstate.cpp)
