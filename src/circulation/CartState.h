@@ -27,7 +27,8 @@ public:
     // Entries of the current cart, 0 when there is none.
     int EntryCount() const;
     // The cart button's text, in the tool bar's markup.
-    QString BadgeText() const;
+    QString BadgeText() const { return BadgeText(EntryCount()); }
+    static QString BadgeText(int entries);
 
 signals:
     // The current cart is another one (or none): pages show its member.

@@ -142,6 +142,7 @@ CVellumstackDlg::CVellumstackDlg(ModuleTable modules, QWidget* parent) : QWidget
     m_top->SetItemText(QStringLiteral("companyName"), App::Cfg().Text(Cfg::AppTitle));
     ShowOperator();
     SetCartCount(0);
+    connect(&m_carts, &CartState::EntriesChanged, this, [this] { SetCartCount(m_carts.EntryCount()); });
     ReadLibraryInfo();
     resize(1200, 800);
 }
@@ -169,8 +170,7 @@ void CVellumstackDlg::ShowOperator()
 
 void CVellumstackDlg::SetCartCount(int entries)
 {
-    m_top->SetItemText(QStringLiteral("btnCar"),
-                       QStringLiteral("{x 4}{i images/20.png }{x 4}小推车{x 4}{c #FF3030}({b}%1{/b}){c}").arg(entries));
+    m_top->SetItemText(QStringLiteral("btnCar"), CartState::BadgeText(entries));
 }
 
 CModulePage* CVellumstackDlg::Page(int command) const

@@ -1,6 +1,8 @@
 #pragma once
 #include "CModulePage.h"
 
+#include "circulation/CartState.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
@@ -39,6 +41,8 @@ public:
     CQVTabCtrl* Tabs() const { return m_tabs; }
     CModulePage* Page(int command) const;
     void SetCartCount(int entries);
+    // The carts of the members being served; the badge follows the current one.
+    CartState& Carts() { return m_carts; }
 
 public slots:
     void OnCommand(int command, const QVariant& argument = QVariant());
@@ -56,6 +60,7 @@ private:
     void ShowOperator();
     void ReadLibraryInfo();
 
+    CartState m_carts;
     CXMLWnd* m_top = nullptr;
     CXMLWnd* m_left = nullptr;
     QSplitter* m_splitter = nullptr;

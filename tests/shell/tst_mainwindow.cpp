@@ -159,6 +159,17 @@ void TestMainWindow::panesComeFromTheSkinFiles()
     auto* caption = w.TopPane()->Item(QStringLiteral("btnCar"))->findChild<QLabel*>(QStringLiteral("caption"));
     QVERIFY(caption->text().contains(QStringLiteral("color:#FF3030")));
     QVERIFY(caption->text().contains(QStringLiteral("<b>3</b>")));
+
+    // the badge follows the current cart
+    MemberCart zhang;
+    zhang.member.id = 7;
+    w.Carts().SwitchTo(&zhang);
+    QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), QStringLiteral("小推车(0)"));
+    w.Carts().AddEntry(CartEntry::Borrow(BookRecord()));
+    w.Carts().AddEntry(CartEntry::Borrow(BookRecord()));
+    QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), QStringLiteral("小推车(2)"));
+    w.Carts().NextCart();
+    QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), QStringLiteral("小推车(0)"));
 }
 
 void TestMainWindow::skinInTheProgramFolderWins()
