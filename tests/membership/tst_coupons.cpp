@@ -4,7 +4,6 @@
 #include "membership/CouponRules.h"
 #include "membership/CouponStore.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 // Coupons on a seeded file: what is stored and spent, what the add form
