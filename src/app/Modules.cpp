@@ -5,6 +5,7 @@
 #include "admin/CDlgUserRoleManage.h"
 #include "catalogue/CDlgBaseParam.h"
 #include "catalogue/CDlgFolioharbor.h"
+#include "membership/CDlgCouponsManage.h"
 #include "membership/CDlgMemClsManage.h"
 #include "membership/CDlgMemManage.h"
 #include "shell/CDlgClsRoomManage.h"
@@ -27,6 +28,7 @@ CVellumstackDlg::ModuleTable ProgramModules()
     table.pages.insert(800, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgFolioharbor(w); });
     table.pages.insert(805, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemClsManage(w); });
     table.pages.insert(806, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemManage(w); });
+    table.pages.insert(1275, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgCouponsManage(w); });
     table.pages.insert(1000, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgClsRoomManage(w); });
     // dialogs
     table.dialogs.insert(900, RunModal<CDlgUserRoleManage>);

@@ -184,7 +184,7 @@ DbStatus MemberStore::LoadMemberCarts(const QString& select, const QVariantList&
                              row.ColumnName(kMemberColumns).startsWith(QLatin1String("mem_type_id"))
                          ? 1
                          : 0;
-        MemberCart cart{ReadMember(row), MemTypeInfo()};
+        MemberCart cart{ReadMember(row), MemTypeInfo(), {}};
         if (layout == 1) {
             const qint64 key = row.IsNull(kMemberColumns) ? -1 : row.Int64(kMemberColumns);
             auto type = types.constFind(key);
@@ -230,7 +230,7 @@ DbStatus LoadOneCart(CDBLocal& db, const QString& select, const QVariant& key, M
     if (r->Rows() < 1)
         return DbStatus::Failure(QString::fromUtf8(kCartsFailed).replace(QLatin1String("%s"), QString()));
     const qvSqliteRow row = *r->Row(1);
-    out = MemberCart{ReadMember(row), MemTypeStore::ReadType(row, kMemberColumns)};
+    out = MemberCart{ReadMember(row), MemTypeStore::ReadType(row, kMemberColumns), {}};
     return DbStatus::Success();
 }
 

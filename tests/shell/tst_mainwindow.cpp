@@ -5,6 +5,7 @@
 #include "shell/CDlgAbout.h"
 #include "admin/CDlgChangePwd.h"
 #include "shell/CDlgClsRoomManage.h"
+#include "membership/CDlgCouponsManage.h"
 #include "membership/CDlgMemClsManage.h"
 #include "membership/CDlgMemManage.h"
 #include "admin/CDlgLogin.h"
@@ -274,9 +275,12 @@ void TestMainWindow::membershipPagesOpenFromTheNavigation()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickNode(w, "memCls");
     ClickNode(w, "memInfo");
+    ClickNode(w, "coupons");
     QVERIFY(qobject_cast<CDlgMemClsManage*>(w.Page(805)));
+    QVERIFY(qobject_cast<CDlgCouponsManage*>(w.Page(1275)));
     QVERIFY(qobject_cast<CDlgMemManage*>(w.Page(806)));
-    QCOMPARE(TabTitles(w), (QStringList{QStringLiteral("会员类型管理"), QStringLiteral("会员信息管理")}));
+    QCOMPARE(TabTitles(w), (QStringList{QStringLiteral("会员类型管理"), QStringLiteral("会员信息管理"),
+                                        QStringLiteral("代金券管理")}));
 }
 
 void TestMainWindow::missingBitRefusesTheModule()
