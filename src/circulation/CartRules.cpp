@@ -1,0 +1,97 @@
+#include "CartRules.h"
+
+#include "common/TextRules.h"
+
+#include <cmath>
+
+namespace {
+
+QString BookCode(int id, const QString& barcode)
+{
+    return barcode.isEmpty() ? QStringLiteral("%1").arg(id, 8, 10, QLatin1Char('0')) : barcode;
+}
+
+QString Money(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
+
+} // namespace
+
+float CartRules::ReturnFee(const LoanInfo& loan, const MemTypeInfo* type, const QDateTime& now)
+{
+    if (!type)
+        return 0;
+    const QDateTime borrowed = ParseDateText(loan.borrowTime);
+    const QDateTime due = ParseDateText(loan.dueDate);
+    const qint64 overdue = now > due ? due.secsTo(now) / 86400 : 0;
+    const qint64 held = borrowed.secsTo(now) / 86400;
+    return static_cast<float>(held * static_cast<double>(type->loanFee) +
+                              overdue * static_cast<double>(type->overdueFee));
+}
+
+QStringList CartRules::ListEntry(CartEntry& entry, const MemTypeInfo* type, const QDateTime& now)
+{
+    const QString action = CartEntry::KindName(entry.kind);
+    switch (entry.kind) {
+    case CartEntry::kBorrow:
+        return {BookCode(entry.book.id, entry.book.tiaoma), entry.book.name, action, QStringLiteral("0")};
+    case CartEntry::kReturn:
+        entry.loan.fee = ReturnFee(entry.loan, type, now);
+        return {BookCode(entry.loan.bookId, entry.loan.barcode), entry.loan.title, action,
+                Money(entry.loan.fee)};
+    case CartEntry::kRenew:
+        return {BookCode(entry.loan.bookId, entry.loan.barcode), entry.loan.title, action, QStringLiteral("0")};
+    case CartEntry::kBuy:
+        if (entry.charge <= 0)
+            entry.charge = static_cast<float>(entry.book.dingjia);
+        return {BookCode(entry.book.id, entry.book.tiaoma), entry.book.name, action,
+                Money(entry.charge)};
+    case CartEntry::kExtend:
+        break;
+    }
+    return {};
+}
+
+QString CartRules::Caption(const MemberCart* cart)
+{
+    return cart ? QStringLiteral("%1 的小推车").arg(cart->member.name) : QStringLiteral("空小推车");
+}
+
+QString CartRules::CardNoShown(const MemberCart& cart)
+{
+    return cart.member.id == -1 ? QStringLiteral("非会员") : cart.member.ShownCardNo();
+}
+
+Notice CartRules::CheckRemove(bool anySelected)
+{
+    return anySelected ? Notice() : Notice::Refusal(QStringLiteral("请选中你要移除的图书"), QStringLiteral("提示"));
+}
+
+Notice CartRules::RemoveQuestion(const CartEntry& entry)
+{
+    switch (entry.kind) {
+    case CartEntry::kBorrow: return Notice::Note(QStringLiteral("是否真的放弃借阅《%1》这本书？").arg(entry.book.name));
+    case CartEntry::kReturn: return Notice::Note(QStringLiteral("是否真的暂不归还《%1》这本书？").arg(entry.loan.title));
+    case CartEntry::kRenew: return Notice::Note(QStringLiteral("是否真的放弃续借《%1》这本书？").arg(entry.loan.title));
+    case CartEntry::kBuy: return Notice::Note(QStringLiteral("是否真的放弃购买《%1》这本书？").arg(entry.book.name));
+    case CartEntry::kExtend: break;
+    }
+    return {};
+}
+
+Notice CartRules::ClearQuestion()
+{
+    return Notice::Note(QStringLiteral("清空小推车 将移除所有已经添加到小推车中的图书，\r\n是否真的要清空？"),
+                        QStringLiteral("提醒"));
+}
+
+double CartRules::Total(const MemberCart& cart)
+{
+    double total = 0;
+    for (const CartEntry& e : cart.entries)
+        total += static_cast<double>(e.Amount());
+    // amounts are kept in single precision: ten times 0.70 must make 7.00,
+    // not 6.9999999 that the payable amount would cut down to 6
+    return std::round(total * 100) / 100;
+}
