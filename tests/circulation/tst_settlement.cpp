@@ -1,0 +1,240 @@
+#include "TestSupport.h"
+
+#include "catalogue/BookStore.h"
+#include "circulation/LoanStore.h"
+#include "circulation/Settlement.h"
+#include "common/Clock.h"
+#include "membership/CouponStore.h"
+#include "membership/MemberStore.h"
+
+#include <QTest>
+
+// A cart recorded in one go, judged by what bookBrow, bookInfo, BookSale,
+// liushui, member and coupons hold afterwards.
+class TestSettlement : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup()
+    {
+        Clock::Reset();
+        m_folder.reset();
+    }
+
+    void loansOnlyWriteNoLedgerRow();
+    void mixedCartIsPaidFromBalanceAndCash();
+    void aFailingLoanLeavesNothing();
+    void aCopyTakenMeanwhileFailsTheSettlement_data();
+    void aCopyTakenMeanwhileFailsTheSettlement();
+    void balanceSpentMeanwhileIsRefused();
+    void aReturnThatFailsIsReportedAndTheRestGoesOn();
+    void membershipRenewalIsStored();
+    void couponIsSpentWithTheCart();
+
+private:
+    CDBLocal& Db() { return m_folder->Db(); }
+    QString Q(const QString& sql) { return m_folder->Scalar(sql); }
+    int Book(const QString& title, int copies)
+    {
+        BookRecord b;
+        b.name = title;
+        b.num = copies;
+        b.dingjia = 12;
+        [&] { QVERIFY(BookStore(Db()).InsertBook(b)); }();
+        m_books.insert(b.id, b);
+        return b.id;
+    }
+    MemberCart Cart()
+    {
+        MemberCart cart;
+        [&] { QVERIFY(MemberStore(Db()).LoadMemberCartById(1, cart)); }();
+        return cart;
+    }
+    Settlement::Outcome Settle(MemberCart& cart, const SettlementPayment& pay = {})
+    {
+        return Settlement(Db()).Settle(cart, pay, 1, QStringLiteral("admin"));
+    }
+    QString Counts()
+    {
+        return Q(QStringLiteral("select (select count(*) from bookbrow)||'|'||(select count(*) from BookSale)||'|'||"
+                                "(select count(*) from liushui)||'|'||(select mem_leftTimes||'/'||mem_zhye||'/'||mem_jycs "
+                                "from member where mem_id=1)"));
+    }
+
+    std::unique_ptr<TestDataFolder> m_folder;
+    QHash<int, BookRecord> m_books;
+};
+
+void TestSettlement::init()
+{
+    m_folder = std::make_unique<TestDataFolder>();
+    Clock::SetNow(QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    m_books.clear();
+    QCOMPARE(Db().Execute(QStringLiteral(
+                 "insert into membertype(mem_type_id,mem_type_mc,mem_type_sfmoshi,mem_type_cssj,mem_type_totalCount) "
+                 "values(1,'十次卡',1,5,10);"
+                 "insert into member(mem_id,mem_cId,mem_xm,mem_type_id,mem_zhuangtai,mem_dgqsj,mem_leftTimes,mem_zhye) "
+                 "values(1,'A','张三',1,0,'2025-01-01',5,5);")),
+             0);
+}
+
+void TestSettlement::loansOnlyWriteNoLedgerRow()
+{
+    MemberCart cart = Cart();
+    for (const char* title : {"一", "二", "三"})
+        cart.entries << CartEntry::Borrow(m_books.value(Book(QString::fromUtf8(title), 1)));
+    const Settlement::Outcome out = Settle(cart);
+    QVERIFY(out.settled);
+    QVERIFY(out.notices.isEmpty());
+    QVERIFY(cart.entries.isEmpty());
+    // three loans, one use of the count card, three reads, no money
+    QCOMPARE(Counts(), QStringLiteral("3|0|0|4/5.0/3"));
+    QCOMPARE(Q(QStringLiteral("select group_concat(bookbor_djcrq||'>'||bookbor_dyhrq||'>'||bookbor_bookstau, ';') from bookbrow")),
+             QStringLiteral("2024-03-01 10:00:00>2024-03-06>2;2024-03-01 10:00:00>2024-03-06>2;2024-03-01 10:00:00>2024-03-06>2"));
+    QCOMPARE(Q(QStringLiteral("select sum(book_ijcs) from bookInfo")), QStringLiteral("3"));
+}
+
+void TestSettlement::mixedCartIsPaidFromBalanceAndCash()
+{
+    const int lent = Book(QStringLiteral("边城"), 1);
+    const int sold = Book(QStringLiteral("围城"), 2);
+    const int back = Book(QStringLiteral("家"), 1);
+    LoanInfo open;
+    open.memberId = 1;
+    open.bookId = back;
+    open.dueDate = QStringLiteral("2024-03-06");
+    QVERIFY(LoanStore(Db()).AddLoan(open));
+    open.fee = 0;
+    MemberCart cart = Cart();
+    cart.entries << CartEntry::Borrow(m_books.value(lent)) << CartEntry::Return(open)
+                 << CartEntry::Buy(m_books.value(sold), 1, 12.0f);
+    SettlementPayment pay;
+    pay.account = 5;
+    pay.cash = 7;  // 20 handed over, 13 given back... as the dialog books it
+    QVERIFY(Settle(cart, pay).settled);
+    QCOMPARE(Q(QStringLiteral("select action||'|'||xianjin||'|'||zhanghu||'|'||daijinquan||'|'||Oper_id||'|'||memo from liushui")),
+             QStringLiteral("0|7.0|5.0|0|1|借书 还书 买书 "));
+    QCOMPARE(Q(QStringLiteral("select mem_zhye||'/'||mem_leftTimes from member")), QStringLiteral("0.0/4"));
+    QCOMPARE(Q(QStringLiteral("select bookbor_bookstau from bookbrow where bookbor_lsh=%1").arg(open.id)), QStringLiteral("1"));
+    QCOMPARE(Q(QStringLiteral("select bk_id||'|'||bs_sprice from BookSale")), QStringLiteral("%1|12.0").arg(sold));
+}
+
+void TestSettlement::aFailingLoanLeavesNothing()
+{
+    const int first = Book(QStringLiteral("一"), 1);
+    const int second = Book(QStringLiteral("二"), 1);
+    QCOMPARE(Db().Execute(QStringLiteral("CREATE TEMP TRIGGER boom BEFORE INSERT ON bookBrow WHEN new.bookbor_tsid=%1 "
+                                         "BEGIN SELECT RAISE(ABORT,'disk full'); END;")
+                              .arg(second)),
+             0);
+    MemberCart cart = Cart();
+    cart.entries << CartEntry::Buy(m_books.value(first), 1, 3) << CartEntry::Borrow(m_books.value(second));
+    SettlementPayment pay;
+    pay.cash = 3;
+    const Settlement::Outcome out = Settle(cart, pay);
+    QVERIFY(!out.settled);
+    QCOMPARE(out.notices.size(), 1);
+    QCOMPARE(out.notices[0].title, QStringLiteral("失败"));
+    QVERIFY2(out.notices[0].text.startsWith(QStringLiteral("执行第1条，添加借书记录时失败，失败原因：\r\n")),
+             qPrintable(out.notices[0].text));
+    QCOMPARE(cart.entries.size(), 2);
+    QCOMPARE(Counts(), QStringLiteral("0|0|0|5/5.0/0"));
+    QCOMPARE(Q(QStringLiteral("select sum(book_ijcs)||'/'||sum(book_iscs) from bookInfo")), QStringLiteral("0/0"));
+}
+
+void TestSettlement::aCopyTakenMeanwhileFailsTheSettlement_data()
+{
+    QTest::addColumn<bool>("buying");
+    QTest::newRow("loan") << false;
+    QTest::newRow("purchase") << true;
+}
+
+void TestSettlement::aCopyTakenMeanwhileFailsTheSettlement()
+{
+    QFETCH(bool, buying);
+    const int last = Book(QStringLiteral("孤本"), 1);
+    MemberCart cart = Cart();
+    cart.entries << (buying ? CartEntry::Buy(m_books.value(last), 1, 12) : CartEntry::Borrow(m_books.value(last)));
+    // another cart settled first and took the only copy
+    QCOMPARE(Db().Execute(QStringLiteral("update bookInfo set book_ijcs=1 where book_id=?"), {last}), 0);
+    const Settlement::Outcome out = Settle(cart);
+    QVERIFY(!out.settled);
+    QCOMPARE(out.notices.value(0).text, QStringLiteral("《孤本》已无可借（可售）册数"));
+    QCOMPARE(Counts(), QStringLiteral("0|0|0|5/5.0/0"));
+    QCOMPARE(cart.entries.size(), 1);
+}
+
+void TestSettlement::balanceSpentMeanwhileIsRefused()
+{
+    MemberCart cart = Cart();
+    cart.entries << CartEntry::Buy(m_books.value(Book(QStringLiteral("围城"), 1)), 1, 5);
+    QCOMPARE(Db().Execute(QStringLiteral("update member set mem_zhye=3")), 0);  // spent at another counter
+    SettlementPayment pay;
+    pay.account = 5;
+    const Settlement::Outcome out = Settle(cart, pay);
+    QVERIFY(!out.settled);
+    QCOMPARE(out.notices.value(0).text, QStringLiteral("余额付款不能大于账户余额"));
+    QCOMPARE(Counts(), QStringLiteral("0|0|0|5/3.0/0"));
+}
+
+void TestSettlement::aReturnThatFailsIsReportedAndTheRestGoesOn()
+{
+    LoanInfo gone;
+    gone.id = 99;  // returned elsewhere already
+    gone.title = QStringLiteral("家");
+    MemberCart cart = Cart();
+    cart.entries << CartEntry::Return(gone) << CartEntry::Borrow(m_books.value(Book(QStringLiteral("春"), 1)));
+    const Settlement::Outcome out = Settle(cart);
+    QVERIFY(out.settled);
+    QCOMPARE(out.notices.size(), 1);
+    QVERIFY(out.notices[0].text.contains(QStringLiteral("该借阅已经归还")));
+    QCOMPARE(Counts(), QStringLiteral("1|0|0|4/5.0/1"));
+}
+
+void TestSettlement::membershipRenewalIsStored()
+{
+    MemberCart cart = Cart();
+    cart.member.status = MemberStatus::kExpired;  // as loaded past his expiry
+    MemRenewal renewal;
+    renewal.expiry = QStringLiteral("2025-03-01");
+    renewal.leftTimes = 15;
+    renewal.amount = 30;
+    cart.entries << CartEntry::Extend(renewal);
+    SettlementPayment pay;
+    pay.cash = 30;
+    QVERIFY(Settle(cart, pay).settled);
+    QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'|'||mem_dgqsj||'|'||mem_leftTimes from member")),
+             QStringLiteral("0|2025-03-01|15"));
+    QCOMPARE(Q(QStringLiteral("select xianjin||'|'||memo from liushui")), QStringLiteral("30.0|续期 "));
+}
+
+void TestSettlement::couponIsSpentWithTheCart()
+{
+    CouponInfo coupon;
+    coupon.code = QStringLiteral("VIP000004D2");
+    coupon.value = 10;
+    QVERIFY(CouponStore(Db()).AddCoupon(coupon));
+    MemberCart cart = Cart();
+    cart.entries << CartEntry::Buy(m_books.value(Book(QStringLiteral("围城"), 1)), 1, 12);
+    SettlementPayment pay;
+    pay.couponValue = 10;
+    pay.couponId = coupon.id;
+    pay.couponCode = coupon.code;
+    pay.cash = 2;
+
+    // a coupon that cannot be spent keeps everything back, silently
+    QCOMPARE(Db().Execute(QStringLiteral("CREATE TEMP TRIGGER boom BEFORE UPDATE ON coupons BEGIN SELECT RAISE(ABORT,'x'); END;")), 0);
+    const Settlement::Outcome refused = Settle(cart, pay);
+    QVERIFY(!refused.settled);
+    QVERIFY(refused.notices.isEmpty());
+    QCOMPARE(Counts(), QStringLiteral("0|0|0|5/5.0/0"));
+    QCOMPARE(Db().Execute(QStringLiteral("DROP TRIGGER boom")), 0);
+
+    QVERIFY(Settle(cart, pay).settled);
+    QCOMPARE(Q(QStringLiteral("select co_uCostMemId||'|'||co_strCostMemName||'|'||co_strCostDate from coupons")),
+             QStringLiteral("1|张三|2024-03-01 10:00:00"));
+    QCOMPARE(Q(QStringLiteral("select daijinquan||'|'||xianjin from liushui")), QStringLiteral("10|2.0"));
+}
+
+QTEST_GUILESS_MAIN(TestSettlement)
+#include "tst_settlement.moc"
