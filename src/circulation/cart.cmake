@@ -4,5 +4,6 @@ target_sources(quillory_core PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/circulation/CartState.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/circulation/BorrowRules.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/circulation/CartRules.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/circulation/PayState.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/circulation/Settlement.cpp
 )
