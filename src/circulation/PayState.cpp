@@ -244,12 +244,12 @@ void PayState::ShowRemaining(qint64 remaining)
     }
 }
 
-PayState::Payment PayState::Settled() const
+SettlementPayment PayState::Settled() const
 {
-    Payment p;
+    SettlementPayment p;
     p.account = Yuan(AccountCounted());
     if (m_couponBox.on) {
-        p.coupon = m_couponValue;
+        p.couponValue = m_couponValue;
         p.couponId = m_couponId;
         p.couponCode = m_couponCode;
     }

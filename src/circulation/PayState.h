@@ -1,4 +1,5 @@
 #pragma once
+#include "circulation/Settlement.h"
 #include "membership/CouponStore.h"
 
 #include "common/Notice.h"
@@ -21,15 +22,6 @@ public:
     struct Switch {
         bool on = false;
         bool enabled = true;
-    };
-
-    // What the settlement books once the operator confirms.
-    struct Payment {
-        double account = 0;  // taken from the member's balance
-        int coupon = 0;      // whole yuan
-        int couponId = 0;    // 0: no coupon matched the code
-        QString couponCode;
-        double cash = 0;     // cash received minus the change handed back
     };
 
     // `total` is the bill (already rounded to cents), `balance` the member's
@@ -77,7 +69,10 @@ public:
     QString DueText() const { return m_dueText; }            // 待收金额
     bool CanSettle() const { return m_remaining < 100; }     // less than one yuan left
 
-    Payment Settled() const;
+    // What the settlement books once the operator confirms: the account
+    // amount and the cash kept (less the change) of the switches that are
+    // on, the coupon when ticked (id 0 when the code matched none).
+    SettlementPayment Settled() const;
 
 private:
     static qint64 Cents(double yuan);

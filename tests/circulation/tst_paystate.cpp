@@ -49,9 +49,9 @@ QString Shown(const PayState& s)
 
 QString Booked(const PayState& s)
 {
-    const PayState::Payment p = s.Settled();
+    const SettlementPayment p = s.Settled();
     return QStringLiteral("account %1, cash %2, coupon %3 #%4 %5")
-        .arg(Money(p.account), Money(p.cash), QString::number(p.coupon), QString::number(p.couponId), p.couponCode);
+        .arg(Money(p.account), Money(p.cash), QString::number(p.couponValue), QString::number(p.couponId), p.couponCode);
 }
 
 // Runs "what:value" steps as the operator would through the dialog; returns
@@ -109,25 +109,35 @@ void TestPayState::opening_data()
     QTest::addColumn<double>("balance");
     QTest::addColumn<QString>("rounding");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("booked");
 
     QTest::newRow("loans only") << 0.0 << 30.0 << "0.00"
-        << "pay 0.00 | balance off- 0.00 | cash off- 0.00 | coupon off- 0 | due 0 | change 0.00 | settle";
+        << "pay 0.00 | balance off- 0.00 | cash off- 0.00 | coupon off- 0 | due 0 | change 0.00 | settle"
+        << "account 0.00, cash 0.00, coupon 0 #0 ";
     QTest::newRow("loans only, empty account") << 0.0 << 0.0 << "0.00"
-        << "pay 0.00 | balance off- 0.00 | cash off- 0.00 | coupon off- 0 | due 0 | change 0.00 | settle";
+        << "pay 0.00 | balance off- 0.00 | cash off- 0.00 | coupon off- 0 | due 0 | change 0.00 | settle"
+        << "account 0.00, cash 0.00, coupon 0 #0 ";
     QTest::newRow("under one yuan is cut away") << 0.80 << 30.0 << "0.80"
-        << "pay 0.00 | balance off- 0.00 | cash off- 0.00 | coupon off- 0 | due 0 | change 0.00 | settle";
+        << "pay 0.00 | balance off- 0.00 | cash off- 0.00 | coupon off- 0 | due 0 | change 0.00 | settle"
+        << "account 0.00, cash 0.00, coupon 0 #0 ";
     QTest::newRow("account covers, cents cut") << 12.80 << 50.0 << "0.80"
-        << "pay 12.00 | balance on 12.00 | cash off 0.00 | coupon off 0 | due 0 | change 0.00 | settle";
+        << "pay 12.00 | balance on 12.00 | cash off 0.00 | coupon off 0 | due 0 | change 0.00 | settle"
+        << "account 12.00, cash 0.00, coupon 0 #0 ";
     QTest::newRow("account exactly the bill") << 12.0 << 12.0 << "0.00"
-        << "pay 12.00 | balance on 12.00 | cash off 0.00 | coupon off 0 | due 0 | change 0.00 | settle";
+        << "pay 12.00 | balance on 12.00 | cash off 0.00 | coupon off 0 | due 0 | change 0.00 | settle"
+        << "account 12.00, cash 0.00, coupon 0 #0 ";
     QTest::newRow("account short: the rest in cash") << 12.0 << 5.0 << "0.00"
-        << "pay 12.00 | balance on 5.00 | cash on 7.00 | coupon off 0 | due 0 | change 0.00 | settle";
+        << "pay 12.00 | balance on 5.00 | cash on 7.00 | coupon off 0 | due 0 | change 0.00 | settle"
+        << "account 5.00, cash 7.00, coupon 0 #0 ";
     QTest::newRow("single-precision balance") << 12.0 << double(5.1f) << "0.00"
-        << "pay 12.00 | balance on 5.10 | cash on 6.90 | coupon off 0 | due 0 | change 0.00 | settle";
+        << "pay 12.00 | balance on 5.10 | cash on 6.90 | coupon off 0 | due 0 | change 0.00 | settle"
+        << "account 5.10, cash 6.90, coupon 0 #0 ";
     QTest::newRow("empty account: all in cash") << 12.0 << 0.0 << "0.00"
-        << "pay 12.00 | balance off- 0.00 | cash on 12.00 | coupon off 0 | due 0 | change 0.00 | settle";
+        << "pay 12.00 | balance off- 0.00 | cash on 12.00 | coupon off 0 | due 0 | change 0.00 | settle"
+        << "account 0.00, cash 12.00, coupon 0 #0 ";
     QTest::newRow("overdrawn account pays nothing") << 12.0 << -3.0 << "0.00"
-        << "pay 12.00 | balance off- 0.00 | cash on 12.00 | coupon off 0 | due 0 | change 0.00 | settle";
+        << "pay 12.00 | balance off- 0.00 | cash on 12.00 | coupon off 0 | due 0 | change 0.00 | settle"
+        << "account 0.00, cash 12.00, coupon 0 #0 ";
 }
 
 void TestPayState::opening()
@@ -136,9 +146,11 @@ void TestPayState::opening()
     QFETCH(double, balance);
     QFETCH(QString, rounding);
     QFETCH(QString, shown);
+    QFETCH(QString, booked);
 
     const PayState s(total, balance, Coupons());
     QCOMPARE(Shown(s), shown);
+    QCOMPARE(Booked(s), booked);
     QCOMPARE(s.RoundingText(), rounding);
     QCOMPARE(s.TotalText(), Money(total));
     QCOMPARE(s.BalanceText(), Money(double(float(balance))));
