@@ -13,8 +13,8 @@
 // to the matching handler.
 //
 // Money is kept in whole cents: the amounts come in as single-precision
-// yuan, and "at most 0.99 may stay uncollected" must not depend on how
-// 0.1 happens to round in binary.
+// yuan, and whether less than one yuan is left to collect must not depend
+// on how 0.1 happens to round in binary.
 class PayState {
 public:
     static constexpr const char* kCouponPrompt = "输入代金券编码";
