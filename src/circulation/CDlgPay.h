@@ -1,0 +1,50 @@
+#pragma once
+#include "PayState.h"
+
+#include <QDialog>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "结算": takes the payment for a cart and records it. Closes with OK once
+// the cart is settled (its entries are gone then); "取消" leaves it as it was.
+class CDlgPay : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgPay(MemberCart& cart, QWidget* parent = nullptr);
+    ~CDlgPay() override;
+
+    const PayState& State() const { return *m_state; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Show();  // every field and box from the state
+    void Settle();
+
+    MemberCart& m_cart;
+    std::unique_ptr<PayState> m_state;
+
+    QLabel* m_card = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_type = nullptr;
+    QLabel* m_balance = nullptr;
+    QLabel* m_total = nullptr;
+    QLineEdit* m_rounding = nullptr;
+    QLabel* m_payable = nullptr;
+    QLabel* m_change = nullptr;
+    QLabel* m_due = nullptr;
+    QCheckBox* m_useCoupon = nullptr;
+    QLineEdit* m_couponCode = nullptr;
+    QLabel* m_couponValue = nullptr;
+    QCheckBox* m_useBalance = nullptr;
+    QLineEdit* m_account = nullptr;
+    QCheckBox* m_useCash = nullptr;
+    QLineEdit* m_cash = nullptr;
+    QPushButton* m_settle = nullptr;
+    QLineEdit* m_editing = nullptr;  // the field whose typing is being handled
+};

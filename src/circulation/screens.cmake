@@ -1,0 +1,4 @@
+# circulation: the counter's screens
+target_sources(quillory_gui PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/circulation/CDlgPay.cpp
+)

@@ -1,0 +1,2 @@
+# circulation: the counter's screens, offscreen
+quillory_add_test(tst_payscreen SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/circulation/tst_payscreen.cpp LIBS quillory_gui)
