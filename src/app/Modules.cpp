@@ -5,6 +5,7 @@
 #include "admin/CDlgUserRoleManage.h"
 #include "catalogue/CDlgBaseParam.h"
 #include "catalogue/CDlgFolioharbor.h"
+#include "circulation/CDlgCarDetail.h"
 #include "membership/CDlgCouponsManage.h"
 #include "membership/CDlgMemClsManage.h"
 #include "membership/CDlgMemManage.h"
@@ -34,6 +35,16 @@ CVellumstackDlg::ModuleTable ProgramModules()
     table.dialogs.insert(900, RunModal<CDlgUserRoleManage>);
     table.dialogs.insert(930, RunModal<CDlgChangePwd>);
     table.dialogs.insert(950, RunModal<CDlgLogin>);
+    // the cart window: one, modeless, owned by the main window
+    table.dialogs.insert(970, [](CVellumstackDlg* w) {
+        auto* cart = w->findChild<CDlgCarDetail*>();
+        if (!cart)
+            cart = new CDlgCarDetail(w->Carts(), w);
+        cart->show();
+        cart->move(w->geometry().center() - cart->rect().center());
+        cart->raise();
+        cart->activateWindow();
+    });
     // the base-data window, each command at its own page
     for (int page = 0; page < 4; ++page)
         table.dialogs.insert(1270 + page, [page](CVellumstackDlg* w) {

@@ -42,6 +42,22 @@ bool CartState::AddEntry(const CartEntry& entry)
     return true;
 }
 
+void CartState::RemoveEntry(int position)
+{
+    if (!m_current || position < 0 || position >= m_current->entries.size())
+        return;
+    m_current->entries.removeAt(position);
+    emit EntriesChanged();
+}
+
+void CartState::ClearEntries()
+{
+    if (!m_current)
+        return;
+    m_current->entries.clear();
+    emit EntriesChanged();
+}
+
 int CartState::EntryCount() const
 {
     return m_current ? static_cast<int>(m_current->entries.size()) : 0;

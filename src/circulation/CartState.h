@@ -24,6 +24,9 @@ public:
     void NextCart();
     // Appends to the current cart; false when there is none.
     bool AddEntry(const CartEntry& entry);
+    // Removes one entry (by position) or all of the current cart's entries.
+    void RemoveEntry(int position);
+    void ClearEntries();
     // Entries of the current cart, 0 when there is none.
     int EntryCount() const;
     // The cart button's text, in the tool bar's markup.

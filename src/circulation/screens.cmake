@@ -1,4 +1,5 @@
 # circulation: the counter's screens
 target_sources(quillory_gui PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/circulation/CDlgPay.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/circulation/CDlgCarDetail.cpp
 )

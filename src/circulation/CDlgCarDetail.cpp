@@ -1,0 +1,129 @@
+#include "CDlgCarDetail.h"
+#include "CDlgPay.h"
+#include "CartRules.h"
+#include "CartState.h"
+
+#include "common/Clock.h"
+#include "membership/ListPageSupport.h"
+#include "platform/Prompt.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Column {
+    QString title;
+    int width;
+};
+
+} // namespace
+
+CDlgCarDetail::CDlgCarDetail(CartState& carts, QWidget* parent) : QDialog(parent), m_carts(carts)
+{
+    setObjectName(QStringLiteral("CDlgCarDetail"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(CartRules::Caption(nullptr));
+    m_card = new QLabel(this);
+    m_card->setObjectName(QStringLiteral("cardNo"));
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("memName"));
+    m_remove = ListPage::Button(QStringLiteral("删除选中"), "btnRemove", this);
+    m_clear = ListPage::Button(QStringLiteral("清空推车"), "btnClear", this);
+    m_settle = ListPage::Button(QStringLiteral("去结算"), "btnSettle", this);
+    const QList<Column> columns{{QStringLiteral("编号"), 50},
+                               {QStringLiteral("图书名称"), 80},
+                               {QStringLiteral("行为"), 40},
+                               {QStringLiteral("金额"), 40}};
+    m_grid = ListPage::NewGrid(this, "entries", QStringLiteral("小推车"), false, columns);
+
+    auto* top = new QHBoxLayout;
+    const auto labelled = [&](const QString& caption, QLabel* value) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(value);
+        value->setAccessibleName(caption.chopped(1));
+        top->addWidget(label);
+        top->addWidget(value);
+    };
+    labelled(QStringLiteral("会员卡号:"), m_card);
+    labelled(QStringLiteral("会员姓名:"), m_name);
+    top->addStretch();
+    for (QPushButton* b : {m_remove, m_clear, m_settle})
+        top->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(3, 8, 3, 8);
+    layout->setSpacing(8);
+    layout->addLayout(top);
+    layout->addWidget(m_grid, 1);
+
+    connect(m_remove, &QPushButton::clicked, this, &CDlgCarDetail::RemoveSelected);
+    connect(m_clear, &QPushButton::clicked, this, &CDlgCarDetail::ClearCart);
+    connect(m_settle, &QPushButton::clicked, this, &CDlgCarDetail::GoSettle);
+    connect(&m_carts, &CartState::EntriesChanged, this, &CDlgCarDetail::Relist);
+    resize(420, 320);
+    Relist();
+}
+
+void CDlgCarDetail::Relist()
+{
+    m_grid->RemoveAll();
+    m_positions.clear();
+    MemberCart* cart = m_carts.Current();
+    setWindowTitle(CartRules::Caption(cart));
+    m_card->setText(cart ? CartRules::CardNoShown(*cart) : QString());
+    m_name->setText(cart ? cart->member.name : QString());
+    if (cart) {
+        const QDateTime now = Clock::Now();
+        for (int i = 0; i < cart->entries.size(); ++i) {
+            const QStringList row = CartRules::ListEntry(cart->entries[i], &cart->type, now);
+            if (row.isEmpty())
+                continue;  // a membership renewal is paid, not listed
+            m_positions.append(i);
+            m_grid->AddRow(row, nullptr);
+        }
+    }
+    const bool any = cart && !cart->entries.isEmpty();
+    for (QPushButton* b : {m_remove, m_clear, m_settle})
+        b->setEnabled(any);
+    m_grid->AdjustLayout();
+}
+
+void CDlgCarDetail::RemoveSelected()
+{
+    MemberCart* cart = m_carts.Current();
+    const int row = m_grid->CurrentRow();
+    const bool selected = cart && row >= 0 && row < m_positions.size();
+    if (const Notice refused = CartRules::CheckRemove(selected); !refused.Empty()) {
+        Prompt::Show(refused);
+        return;
+    }
+    const int position = m_positions[row];
+    if (!ListPage::Ask(CartRules::RemoveQuestion(cart->entries[position])))
+        return;
+    m_carts.RemoveEntry(position);
+}
+
+void CDlgCarDetail::ClearCart()
+{
+    if (!ListPage::Ask(CartRules::ClearQuestion()))
+        return;
+    m_carts.ClearEntries();
+}
+
+void CDlgCarDetail::GoSettle()
+{
+    MemberCart* cart = m_carts.Current();
+    if (!cart)
+        return;
+    hide();
+    CDlgPay pay(*cart, parentWidget());
+    if (pay.exec() == QDialog::Accepted) {
+        m_carts.NextCart();
+        close();
+        return;
+    }
+    Relist();
+    show();
+}
