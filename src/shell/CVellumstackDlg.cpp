@@ -258,7 +258,16 @@ void CVellumstackDlg::ClosePage(int index)
 
 void CVellumstackDlg::closeEvent(QCloseEvent* event)
 {
-    if (Prompt::Ask(QStringLiteral("是否真的要退出")))
+    bool yes = false;
+    if (m_carts.EntryCount() > 0) {
+        // the operator sees what would be lost before he decides
+        OnCommand(kCartWindowCommand);
+        yes = Prompt::Ask(QStringLiteral("小推车里有未结算项目，这些项目没有真正完成，\r\n如果强制关闭程序会造成这些数据错误\r\n是否要强制退出程序？"),
+                          QStringLiteral("提示"), Prompt::Icon::Error);
+    } else {
+        yes = Prompt::Ask(QStringLiteral("是否真的要退出"));
+    }
+    if (yes)
         event->accept();
     else
         event->ignore();

@@ -28,6 +28,8 @@ public:
         QMap<int, DialogCommand> dialogs;
     };
 
+    static constexpr int kCartWindowCommand = 970;
+
     explicit CVellumstackDlg(ModuleTable modules = {}, QWidget* parent = nullptr);
     ~CVellumstackDlg() override;
 

@@ -63,6 +63,7 @@ private slots:
     void loanQueryTakesACondition();
     void tabsAreColouredAndOnlyTheActiveOneCloses();
     void exitAsksFirst();
+    void exitWithAnUnsettledCartShowsItFirst();
     void escapeAndEnterDoNotClose();
     void aboutNamesProductAndVersion();
     void reloginChangesTheOperatorShown();
@@ -376,6 +377,31 @@ void TestMainWindow::exitAsksFirst()
     m_prompt->Reply(true);
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
+}
+
+void TestMainWindow::exitWithAnUnsettledCartShowsItFirst()
+{
+    bool cartShown = false;
+    CVellumstackDlg::ModuleTable modules = Modules();
+    modules.dialogs.insert(CVellumstackDlg::kCartWindowCommand, [&](CVellumstackDlg*) { cartShown = true; });
+    CVellumstackDlg w(modules);
+    w.show();
+    MemberCart zhang;
+    zhang.member.id = 1;
+    w.Carts().SwitchTo(&zhang);
+    QVERIFY(!w.close());  // an empty cart asks the usual question
+    QCOMPARE(m_prompt->LastText(), QStringLiteral("是否真的要退出"));
+    QVERIFY(!cartShown);
+
+    w.Carts().AddEntry(CartEntry::Borrow(BookRecord()));
+    QVERIFY(!w.close());  // answered No: everything stays
+    QVERIFY(cartShown);
+    QCOMPARE(m_prompt->LastText(), QStringLiteral("小推车里有未结算项目，这些项目没有真正完成，\r\n如果强制关闭程序会造成这些数据错误\r\n是否要强制退出程序？"));
+    QCOMPARE(m_prompt->LastTitle(), QStringLiteral("提示"));
+    QCOMPARE(m_prompt->boxes.last().icon, Prompt::Icon::Error);
+    QCOMPARE(w.Carts().EntryCount(), 1);
+    m_prompt->Reply(true);
+    QVERIFY(w.close());
 }
 
 void TestMainWindow::escapeAndEnterDoNotClose()
