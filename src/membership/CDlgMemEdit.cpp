@@ -255,25 +255,27 @@ void CDlgMemEdit::IdCardLeft()
 
 void CDlgMemEdit::NameLeft()
 {
-    if (m_modifying || m_pickedUp || m_name->text().trimmed().isEmpty())
-        return;
-    if (const std::optional<MemberInfo> found = MemberEditRules(App::Db()).FindByName(m_name->text()))
-        if (Ask(Rules::SamePersonQuestion(*found)))
-            SwitchTo(*found);
+    OfferFound(m_name, &MemberEditRules::FindByName);
 }
 
 void CDlgMemEdit::PhoneLeft()
 {
-    if (m_modifying || m_pickedUp || m_phone->text().trimmed().isEmpty())
+    OfferFound(m_phone, &MemberEditRules::FindByPhone);
+}
+
+// Add mode only: once a found member is taken over the editor modifies him.
+void CDlgMemEdit::OfferFound(QLineEdit* field, std::optional<MemberInfo> (MemberEditRules::*find)(const QString&))
+{
+    if (m_modifying || field->text().trimmed().isEmpty())
         return;
-    if (const std::optional<MemberInfo> found = MemberEditRules(App::Db()).FindByPhone(m_phone->text()))
+    MemberEditRules rules(App::Db());
+    if (const std::optional<MemberInfo> found = (rules.*find)(field->text()))
         if (Ask(Rules::SamePersonQuestion(*found)))
             SwitchTo(*found);
 }
 
 void CDlgMemEdit::SwitchTo(const MemberInfo& found)
 {
-    m_pickedUp = true;
     m_modifying = true;
     m_member = found;
     setWindowTitle(Rules::EditTitle());

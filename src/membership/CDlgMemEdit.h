@@ -34,6 +34,7 @@ private:
     void IdCardLeft();
     void NameLeft();
     void PhoneLeft();
+    void OfferFound(QLineEdit* field, std::optional<MemberInfo> (MemberEditRules::*find)(const QString&));
     void SwitchTo(const MemberInfo& found);
     MemberForm Form() const;
     std::optional<MemTypeInfo> SelectedType() const;
@@ -43,7 +44,6 @@ private:
 
     MemberInfo m_member;
     bool m_modifying = false;
-    bool m_pickedUp = false;  // a found member was taken over
     QList<MemTypeInfo> m_types;
     MemTypeInfo m_previousType;
     int m_previousIndex = -1;
