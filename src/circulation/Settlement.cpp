@@ -58,9 +58,12 @@ Settlement::Outcome Settlement::Settle(MemberCart& cart, const SettlementPayment
             // other carts may have taken the last copy since the book was picked
             BookRecord stored;
             stored.id = e.book.id;
+            stored.num = 0;  // a book deleted meanwhile has no copy
             const DbStatus found = BookStore(m_db).FindBookById(stored);
+            if (!found)
+                return fail(Notice::Failure(found.reason, kFailed));
             const int wanted = e.kind == CartEntry::kBuy ? qMax(1, e.quantity) : 1;
-            if (found && stored.num - stored.borwnum - stored.selnum < wanted)
+            if (stored.num - stored.borwnum - stored.selnum < wanted)
                 return fail(Notice::Failure(QStringLiteral("《%1》已无可借（可售）册数").arg(e.book.name), kFailed));
             if (e.kind == CartEntry::kBorrow) {
                 ++loansMade;

@@ -145,18 +145,24 @@ void TestSettlement::aFailingLoanLeavesNothing()
 void TestSettlement::aCopyTakenMeanwhileFailsTheSettlement_data()
 {
     QTest::addColumn<bool>("buying");
-    QTest::newRow("loan") << false;
-    QTest::newRow("purchase") << true;
+    QTest::addColumn<QString>("meanwhile");
+    const QString lent = QStringLiteral("update bookInfo set book_ijcs=1 where book_id=?");
+    const QString deleted = QStringLiteral("delete from bookInfo where book_id=?");
+    QTest::newRow("loan") << false << lent;
+    QTest::newRow("purchase") << true << lent;
+    QTest::newRow("loan of a deleted book") << false << deleted;
+    QTest::newRow("purchase of a deleted book") << true << deleted;
 }
 
 void TestSettlement::aCopyTakenMeanwhileFailsTheSettlement()
 {
     QFETCH(bool, buying);
+    QFETCH(QString, meanwhile);
     const int last = Book(QStringLiteral("孤本"), 1);
     MemberCart cart = Cart();
     cart.entries << (buying ? CartEntry::Buy(m_books.value(last), 1, 12) : CartEntry::Borrow(m_books.value(last)));
-    // another cart settled first and took the only copy
-    QCOMPARE(Db().Execute(QStringLiteral("update bookInfo set book_ijcs=1 where book_id=?"), {last}), 0);
+    // another cart settled first and took the only copy, or the book went
+    QCOMPARE(Db().Execute(meanwhile, {last}), 0);
     const Settlement::Outcome out = Settle(cart);
     QVERIFY(!out.settled);
     QCOMPARE(out.notices.value(0).text, QStringLiteral("《孤本》已无可借（可售）册数"));
