@@ -5,6 +5,7 @@
 #include "admin/CDlgUserRoleManage.h"
 #include "catalogue/CDlgBaseParam.h"
 #include "catalogue/CDlgFolioharbor.h"
+#include "circulation/CDlgBookBrow.h"
 #include "circulation/CDlgCarDetail.h"
 #include "membership/CDlgCouponsManage.h"
 #include "membership/CDlgMemClsManage.h"
@@ -27,6 +28,7 @@ CVellumstackDlg::ModuleTable ProgramModules()
     CVellumstackDlg::ModuleTable table;
     // pages, by command (803 opens the page of 802)
     table.pages.insert(800, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgFolioharbor(w); });
+    table.pages.insert(801, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgBookBrow(w->Carts(), w); });
     table.pages.insert(805, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemClsManage(w); });
     table.pages.insert(806, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemManage(w); });
     table.pages.insert(1275, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgCouponsManage(w); });

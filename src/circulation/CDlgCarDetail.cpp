@@ -118,9 +118,7 @@ void CDlgCarDetail::GoSettle()
     if (!cart)
         return;
     hide();
-    CDlgPay pay(*cart, parentWidget());
-    if (pay.exec() == QDialog::Accepted) {
-        m_carts.NextCart();
+    if (SettleCurrentCart(m_carts, parentWidget())) {
         close();
         return;
     }

@@ -1,5 +1,6 @@
 #include "CDlgPay.h"
 #include "CartRules.h"
+#include "CartState.h"
 
 #include "membership/MemberStore.h"
 #include "platform/Prompt.h"
@@ -225,4 +226,16 @@ void CDlgPay::Settle()
         Prompt::Show(notice);
     if (outcome.settled)
         accept();
+}
+
+bool SettleCurrentCart(CartState& carts, QWidget* parent)
+{
+    MemberCart* cart = carts.Current();
+    if (!cart || cart->entries.isEmpty())
+        return false;
+    CDlgPay pay(*cart, parent);
+    if (pay.exec() != QDialog::Accepted)
+        return false;
+    carts.NextCart();
+    return true;
 }

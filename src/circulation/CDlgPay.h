@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <memory>
 
+class CartState;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -48,3 +49,8 @@ private:
     QPushButton* m_settle = nullptr;
     QLineEdit* m_editing = nullptr;  // the field whose typing is being handled
 };
+
+// Settles the current cart through the dialog; once it is settled the next
+// waiting member is served. False when there was nothing to settle or the
+// operator went back.
+bool SettleCurrentCart(CartState& carts, QWidget* parent);

@@ -11,6 +11,8 @@ public:
     using QWidget::QWidget;
     virtual void SetMode(int /*mode*/) {}
     virtual void TakeQueryCondition(const QVariant& /*condition*/) {}
+    // A page that fades out when closed says for how long (ms).
+    virtual int FadeOutMs() const { return 0; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override

@@ -14,7 +14,9 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -142,6 +144,8 @@ CVellumstackDlg::CVellumstackDlg(ModuleTable modules, QWidget* parent) : QWidget
     m_top->SetItemText(QStringLiteral("companyName"), App::Cfg().Text(Cfg::AppTitle));
     ShowOperator();
     SetCartCount(0);
+    if (QWidget* car = m_top->Item(QStringLiteral("btnCar")))
+        car->setToolTip(QStringLiteral("打开小推车；在借书页按 F9 直接结算当前会员"));
     connect(&m_carts, &CartState::EntriesChanged, this, [this] { SetCartCount(m_carts.EntryCount()); });
     ReadLibraryInfo();
     resize(1200, 800);
@@ -252,8 +256,30 @@ void CVellumstackDlg::ClosePage(int index)
     if (!page)
         return;
     page->close();
+    auto* module = qobject_cast<CModulePage*>(page);
+    const int fade = module ? module->FadeOutMs() : 0;
+    if (fade <= 0) {
+        m_tabs->removeTab(index);
+        delete page;  // its slot's pointer clears itself
+        return;
+    }
+    // The page fades where it stood; the command opens a new one meanwhile.
+    for (auto it = m_pages.begin(); it != m_pages.end();)
+        it = it.value() == module ? m_pages.erase(it) : std::next(it);
+    const QRect area(page->mapTo(this, QPoint(0, 0)), page->size());
     m_tabs->removeTab(index);
-    delete page;  // its slot's pointer clears itself
+    page->setParent(this);
+    page->setGeometry(area);
+    page->show();
+    page->raise();
+    auto* effect = new QGraphicsOpacityEffect(page);
+    page->setGraphicsEffect(effect);
+    auto* fading = new QPropertyAnimation(effect, "opacity", page);
+    fading->setDuration(fade);
+    fading->setStartValue(1.0);
+    fading->setEndValue(0.0);
+    connect(fading, &QPropertyAnimation::finished, page, &QObject::deleteLater);
+    fading->start();
 }
 
 void CVellumstackDlg::closeEvent(QCloseEvent* event)

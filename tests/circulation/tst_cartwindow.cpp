@@ -3,6 +3,7 @@
 
 #include "app/Modules.h"
 #include "catalogue/BookStore.h"
+#include "circulation/CDlgCar.h"
 #include "circulation/CDlgCarDetail.h"
 #include "circulation/CDlgPay.h"
 #include "common/Clock.h"
@@ -13,6 +14,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 
 // The cart window over the main window's carts, driven as the operator does.
 class TestCartWindow : public QObject {
@@ -24,6 +26,7 @@ private slots:
     void listsTheCurrentCart();
     void removeAndClear();
     void settlingServesTheNextCart();
+    void smallBoxDragsAndOpensTheCart();
 
 private:
     CDBLocal& Db() { return m_folder->Db(); }
@@ -158,6 +161,25 @@ void TestCartWindow::settlingServesTheNextCart()
     QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), QStringLiteral("小推车(0)"));
     QCOMPARE(m_folder->Scalar(QStringLiteral("select bookbor_dzid||'|'||bookbor_bookstau from bookbrow")),
              QStringLiteral("1|2"));
+}
+
+void TestCartWindow::smallBoxDragsAndOpensTheCart()
+{
+    CDlgCar box;
+    box.move(100, 100);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(box.grab().toImage().pixelColor(2, 2), QColor(0, 255, 0));
+    const QPoint start = box.pos();
+    QTest::mousePress(&box, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), box.mapToGlobal(QPointF(40, 30)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&box, &move);
+    QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(40, 30));
+    QCOMPARE(box.pos(), start + QPoint(30, 20));
+    QSignalSpy open(&box, &CDlgCar::openCart);
+    QTest::mouseDClick(&box, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(open.size(), 1);
 }
 
 QTEST_MAIN(TestCartWindow)

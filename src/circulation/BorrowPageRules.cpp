@@ -1,0 +1,108 @@
+#include "BorrowPageRules.h"
+#include "CartState.h"
+#include "LoanStore.h"
+
+#include "catalogue/BookListRules.h"
+
+QStringList BorrowPageRules::BookCells(const BookRecord& b)
+{
+    return {b.tiaoma.isEmpty() ? BookStore::AutoBarcode(b.id) : b.tiaoma,
+            b.isbn,
+            b.name,
+            b.fenlei,
+            b.zuozhe,
+            b.pubname,
+            QString::number(b.num),
+            QString::number(b.borwnum),
+            QString::number(b.selnum),
+            QString::number(BorrowRules::Available(b)),
+            BookListRules::PriceText(b.dingjia),
+            b.shuja};
+}
+
+QStringList BorrowPageRules::MemberCells(const MemberCart& cart)
+{
+    const MemberInfo& m = cart.member;
+    return {m.ShownCardNo(), m.name, m.pinyin, m.sex, m.phone, m.expiry};
+}
+
+ListColour BorrowPageRules::MemberColour(int status)
+{
+    switch (status) {
+    case MemberStatus::kLost: return {0, 0, 255};
+    case MemberStatus::kStopped: return {150, 150, 150};
+    case MemberStatus::kExpired: return {255, 0, 0};
+    default: return {0, 0, 0};
+    }
+}
+
+Notice BorrowPageRules::LoadBooks(int list, const QString& keyword, QList<BookRecord>& out)
+{
+    constexpr int kTopDays = 30;
+    out.clear();
+    BookStore books(m_db);
+    DbStatus st;
+    switch (list) {
+    case kAddedRecently: st = books.LoadBooksAddedWithin(out, 15); break;
+    case kMostBorrowed: st = books.LoadTopBorrowedBooks(out, kTopDays, 100); break;
+    case kLatestFifty: st = books.LoadLatestBooks(out, 50); break;
+    case kSearch: st = books.SearchBooks(out, keyword); break;
+    default: st = books.LoadBookPage(out, QString(), 0, 100); break;
+    }
+    if (!st)
+        return Notice::Failure(st.reason, QString());
+    if (list == kMostBorrowed && out.isEmpty())
+        return Notice::Note(QStringLiteral("没有找到相关的图书，可能是最近%1天内无人借书!").arg(kTopDays));
+    return {};
+}
+
+BorrowerPanel BorrowPageRules::Panel(const MemberCart* cart, const HolidaySettings& holiday, const QString& today,
+                                     Notice& failure)
+{
+    failure = {};
+    BorrowerPanel p;
+    if (!cart || cart->member.id == -1)
+        return p;
+    p.cardNo = cart->member.ShownCardNo();
+    p.name = cart->member.name;
+    p.sex = cart->member.sex;
+    const int limit = BorrowRules::HolidayLoanLimit(cart->type.bookLimit, cart, holiday, today);
+    p.limit = QString::number(limit);
+    int held = 0;
+    const DbStatus st = LoanStore(m_db).CountOpenLoans(cart->member.id, held);
+    if (!st) {
+        failure = Notice::Failure(st.reason, QString());
+        p.counted = false;
+        return p;
+    }
+    p.borrowed = QString::number(held);
+    p.allowance = limit - held;
+    p.left = cart->type.feeMode == MemTypeInfo::kCountCard ? QString::number(cart->member.leftTimes)
+                                                           : QStringLiteral("不限");
+    return p;
+}
+
+Notice BorrowPageRules::Borrow(CartState& carts, BookRecord& row, int allowance, const Ask& ask, bool& added)
+{
+    added = false;
+    MemberCart* current = carts.Current();
+    if (Notice n = BorrowRules::CheckCanAdd(current, row, allowance); !n.Empty())
+        return n;
+    BorrowRules rules(m_db);
+    bool question = false;
+    const Notice history = rules.CheckHistory(*current, row, question);
+    if (question) {
+        if (!ask(history))
+            return {};
+    } else if (!history.Empty()) {
+        return history;
+    }
+    if (Notice n = BorrowRules::CheckNotInCart(*current, row.id); !n.Empty())
+        return n;
+    if (Notice n = rules.CheckStillAvailable(row); !n.Empty())
+        return n;
+    carts.AddEntry(CartEntry::Borrow(row));
+    row.borwnum += 1;  // shown only: the stored counters change at settlement
+    added = true;
+    return {};
+}

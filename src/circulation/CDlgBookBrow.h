@@ -1,0 +1,75 @@
+#pragma once
+#include "BorrowPageRules.h"
+
+#include "shell/CModulePage.h"
+
+#include <deque>
+#include <vector>
+
+class CartState;
+class CCombGrid;
+class CFilterBarGridCtrl;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+// "图书借阅": the counter where a member is picked and books go into his
+// cart as loans. Nothing is stored here; the settlement records the loans.
+class CDlgBookBrow : public CModulePage {
+    Q_OBJECT
+public:
+    explicit CDlgBookBrow(CartState& carts, QWidget* parent = nullptr);
+    ~CDlgBookBrow() override;
+
+    int FadeOutMs() const override { return 600; }
+
+    CCombGrid* Picker() const { return m_picker; }
+    CFilterBarGridCtrl* Grid() const { return m_grid; }
+    QLineEdit* BookField() const { return m_bookField; }
+    QMenu* QuickMenu() const { return m_quickMenu; }
+    QMenu* RowMenu() const { return m_rowMenu; }
+    int BookList() const { return m_list; }
+
+    // The commands, as the buttons and menus run them.
+    void Search();
+    void LoadGrid();
+    void BorrowRow(int row);
+    void ForceReturn();
+    void ViewBook();
+
+private:
+    void BuildMemberPicker();
+    void OnPicker(int code);
+    void CheckMember(MemberCart* picked);
+    void ShowMember();
+    void ClearMember(bool withPicker);
+    void OnMemberChanged(int memberId);
+    void ChooseList(int list, const QString& caption);
+    void ShowRow(int row);
+    void RedrawRow(int row);
+    void ShowRowMenu(int row);
+    int SelectedRow() const;
+
+    CartState& m_carts;
+    CCombGrid* m_picker = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_sex = nullptr;
+    QLabel* m_limit = nullptr;
+    QLabel* m_borrowed = nullptr;
+    QLabel* m_left = nullptr;
+    QLineEdit* m_bookField = nullptr;
+    QPushButton* m_search = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_available = nullptr;
+    QToolButton* m_quick = nullptr;
+    QMenu* m_quickMenu = nullptr;
+    QMenu* m_rowMenu = nullptr;
+    CFilterBarGridCtrl* m_grid = nullptr;
+
+    std::deque<MemberCart> m_members;  // the picker's records; never moved
+    std::vector<BookRecord> m_books;   // the grid's records, one load
+    int m_list = BorrowPageRules::kNewest;
+    int m_allowance = 0;
+};
