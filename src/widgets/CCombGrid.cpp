@@ -426,7 +426,11 @@ CCombGrid::CCombGrid(QWidget* parent) : QComboBox(parent)
 CCombGrid::~CCombGrid()
 {
     WatchOutsidePresses(false);
+    // The field may still hold the focus; losing it while the picker goes
+    // must not call back into the picker.
+    disconnect(m_edit, nullptr, this, nullptr);
     delete m_list;  // before the picker is half gone: the list calls back into it
+    m_list = nullptr;
 }
 
 bool CCombGrid::CreatePopup()

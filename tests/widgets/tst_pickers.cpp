@@ -238,6 +238,7 @@ private slots:
     void arrowsMoveCurrentRowWhileHidden();
     void clearingTextShowsAllAndKeepsCurrent();
     void escAndLeavingCloseList();
+    void pickerGoesWhileHoldingFocus();
     void f4ShowsListUnderFieldWithoutFiltering();
     void doubleClickAccepts();
     void updatedAndAddedRowsFollowFilter();
@@ -443,6 +444,16 @@ void TestPickers::escAndLeavingCloseList()
     QTest::mouseClick(&p.page, Qt::LeftButton, {}, QPoint(200, 280));  // on the page itself
     QVERIFY(!p.picker->IsPopupShown());
     QCOMPARE(p.picker->chosenRecord, nullptr);
+}
+
+void TestPickers::pickerGoesWhileHoldingFocus()
+{
+    // a page closed while the operator is typing a card number
+    MemberPage p;
+    Type(p.Field(), "1");
+    QCOMPARE(QApplication::focusWidget(), p.Field());
+    delete p.picker;  // the field loses the focus as the picker goes
+    QVERIFY(p.other->isVisible());
 }
 
 void TestPickers::f4ShowsListUnderFieldWithoutFiltering()
