@@ -174,7 +174,17 @@ CDlgBookBrow::CDlgBookBrow(CartState& carts, QWidget* parent) : CModulePage(pare
     LoadGrid();
     if (const MemberCart* cart = m_carts.Current(); cart && cart->member.id != -1)
         ShowMember();
-    m_picker->setFocus();
+}
+
+void CDlgBookBrow::showEvent(QShowEvent* event)
+{
+    CModulePage::showEvent(event);
+    // the counter is ready for the card, or for the books of the member served
+    const MemberCart* cart = m_carts.Current();
+    if (cart && cart->member.id != -1)
+        m_bookField->setFocus();
+    else
+        m_picker->Edit()->setFocus();
 }
 
 CDlgBookBrow::~CDlgBookBrow()

@@ -39,6 +39,9 @@ public:
     void ForceReturn();
     void ViewBook();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void BuildMemberPicker();
     void OnPicker(int code);

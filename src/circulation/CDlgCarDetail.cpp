@@ -33,6 +33,7 @@ CDlgCarDetail::CDlgCarDetail(CartState& carts, QWidget* parent) : QDialog(parent
     m_remove = ListPage::Button(QStringLiteral("删除选中"), "btnRemove", this);
     m_clear = ListPage::Button(QStringLiteral("清空推车"), "btnClear", this);
     m_settle = ListPage::Button(QStringLiteral("去结算"), "btnSettle", this);
+    m_settle->setDefault(true);  // open the cart, Enter: on to the payment
     const QList<Column> columns{{QStringLiteral("编号"), 50},
                                {QStringLiteral("图书名称"), 80},
                                {QStringLiteral("行为"), 40},
@@ -64,6 +65,13 @@ CDlgCarDetail::CDlgCarDetail(CartState& carts, QWidget* parent) : QDialog(parent
     connect(&m_carts, &CartState::EntriesChanged, this, &CDlgCarDetail::Relist);
     resize(420, 320);
     Relist();
+}
+
+void CDlgCarDetail::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_settle->isEnabled())
+        m_settle->setFocus();
 }
 
 void CDlgCarDetail::Relist()

@@ -21,6 +21,9 @@ public:
     void ClearCart();
     void GoSettle();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     CartState& m_carts;
     CFilterBarGridCtrl* m_grid = nullptr;
