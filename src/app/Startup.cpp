@@ -1,6 +1,8 @@
 #include "Startup.h"
 
+#include "session/AppState.h"
 #include "session/Config.h"
+#include "db/Backup.h"
 #include "db/DBLocal.h"
 #include "db/Schema.h"
 #include "platform/Prompt.h"
@@ -86,8 +88,30 @@ bool Startup::OpenDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg)
         return false;
     }
     OneTimeCleanup(db, cfg);
-    db.UpgradeTo(Schema::kCurrentVersion);  // a failed step leaves its text and start-up goes on
+    const DbStatus upgraded = UpgradeDatabase(db, cfg);
+    if (!upgraded) {
+        Prompt::Error(upgraded.reason, QString::fromUtf8(Notice::kTitle));
+        return false;
+    }
     return true;
+}
+
+DbStatus Startup::UpgradeDatabase(CDBLocal& db, const CfgIni& cfg)
+{
+    int version = 0;
+    if (db.GetVersion(version) != 0)
+        return DbStatus::Failure(QStringLiteral("获取数据库版本失败。\r\n") + db.LastError());
+    if (version >= Schema::kCurrentVersion)
+        return DbStatus::Success();
+    const QString folder = Backup::Folder(cfg.Text(Cfg::DbBkPath), App::ProgramFolder());
+    const Backup::Outcome copy =
+        Backup::SafetyCopy(db, folder, QString::asprintf(Backup::kBeforeUpgradeSuffix, version));
+    if (copy.code != 0)
+        return DbStatus::Failure(copy.message);
+    if (db.UpgradeTo(Schema::kCurrentVersion) != 0)
+        return DbStatus::Failure(QStringLiteral("%1\r\n升级前的数据库已备份到：%2")
+                                     .arg(db.LastError(), QDir::toNativeSeparators(copy.file)));
+    return DbStatus::Success();
 }
 
 void Startup::OneTimeCleanup(CDBLocal& db, const CfgIni& cfg)

@@ -33,10 +33,18 @@ UpdaterResult LaunchUpdater(const QString& folder);
 // existing file is never changed then, and the connection is left closed).
 DbStatus PrepareDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg);
 
+// Brings an older file to the current version. Before the first step the
+// file is copied to the backup folder (<day>_BEFORE_UPGRADE_v<old version>.bak);
+// without that copy no step runs. A failure carries the reason to show: the
+// failed copy, or the step's message with the engine's reason (the file then
+// stays at the version of the last whole step).
+DbStatus UpgradeDatabase(CDBLocal& db, const CfgIni& cfg);
+
 // The database steps of start-up in their order: prepare, the one-time
-// clean-up, the schema upgrade (whose failure does not stop start-up). A
-// database that cannot be prepared is explained in a box titled with the
-// program's name; then start-up must end (false): no login, no backup.
+// clean-up, the schema upgrade. A database that cannot be prepared is
+// explained in a box titled with the program's name, a failed upgrade in a
+// box titled "提示"; then start-up must end (false): no login, no backup, no
+// main window over a half-upgraded file.
 bool OpenDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg);
 
 // Empties bkAsync once per installation (repeat/lock "0" or missing), then marks it done.

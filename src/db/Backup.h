@@ -39,5 +39,7 @@ Outcome SafetyCopy(CDBLocal& live, const QString& folder, const QString& suffix)
 
 inline constexpr const char* kClearMemTypeSuffix = "_CLEAR_MEMTYPE";
 inline constexpr const char* kClearMemSuffix = "_CLEAR_MEM";
+// Before the first upgrade step; %d is the version the file had.
+inline constexpr const char* kBeforeUpgradeSuffix = "_BEFORE_UPGRADE_v%d";
 
 } // namespace Backup

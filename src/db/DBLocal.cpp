@@ -1,5 +1,6 @@
 #include "DBLocal.h"
 #include "Schema.h"
+#include "Upgrade.h"
 
 #include "common/Password.h"
 
@@ -249,17 +250,184 @@ int CDBLocal::SetVersion(int version)
     return Execute(QStringLiteral("update [DBINFO] set [VER]=? where [ID]=1;"), {version});
 }
 
+namespace {
+
+// Runs the statements in order; at the first failure the last error text is
+// the statement's message followed by the engine's reason.
+int RunUpgradeStatements(CDBLocal& db, std::span<const Upgrade::Statement> statements)
+{
+    for (const Upgrade::Statement& s : statements) {
+        const int rc = db.Execute(QString::fromUtf8(s.sql));
+        if (rc != 0) {
+            if (s.message)
+                db.SetLastError(QString::fromUtf8(s.message) + db.LastError());
+            return rc;
+        }
+    }
+    return 0;
+}
+
+// The steps rename rebuilt tables back over dropped ones while views still
+// name them; the engine refuses that unless its legacy rename is on. On for
+// the length of the upgrade only.
+class LegacyAlterTable {
+public:
+    explicit LegacyAlterTable(CDBLocal& db) : m_db(db)
+    {
+        m_status = db.Execute(QStringLiteral("PRAGMA legacy_alter_table=ON;"));
+    }
+    ~LegacyAlterTable()
+    {
+        const QString error = m_db.LastError();
+        m_db.Execute(QStringLiteral("PRAGMA legacy_alter_table=OFF;"));
+        m_db.SetLastError(error);
+    }
+    LegacyAlterTable(const LegacyAlterTable&) = delete;
+    LegacyAlterTable& operator=(const LegacyAlterTable&) = delete;
+    int Status() const { return m_status; }
+
+private:
+    CDBLocal& m_db;
+    int m_status = 0;
+};
+
+} // namespace
+
 int CDBLocal::UpgradeTo(int /*target*/)
 {
+    // One connection for the whole upgrade: the rename setting belongs to it.
+    DbOpenScope scope(*this);
     int version = 0;
-    const int rc = GetVersion(version);
+    int rc = scope.Ok() ? GetVersion(version) : scope.Status();
     if (rc != 0) {
-        m_lastError = QStringLiteral("获取数据库版本失败。");
+        m_lastError = QStringLiteral("获取数据库版本失败。\r\n") + m_lastError;
         return rc;
     }
-    // Files older than the current version are brought forward step by step;
-    // no step is defined yet, so an older file is left as it is.
+    if (version >= Schema::kCurrentVersion)
+        return 0;
+    if (version < 1) {
+        m_lastError = QStringLiteral("无法识别的数据库版本：%1").arg(version);
+        return -1;
+    }
+    LegacyAlterTable legacy(*this);
+    if (legacy.Status() != 0)
+        return legacy.Status();
+    // A failed step ends the upgrade: a later step must never run over a
+    // file whose earlier step did not complete.
+    for (; version < Schema::kCurrentVersion; ++version) {
+        if (version == 5) {
+            if ((rc = RepairMemberCards()) != 0 || (rc = FixMemberStatus()) != 0)
+                return rc;
+        }
+        if ((rc = UpgradeStep(version)) != 0)
+            return rc;
+    }
     return 0;
+}
+
+int CDBLocal::UpgradeStep(int from)
+{
+    if (from == 10)
+        return UpgradeCategories();
+    const auto statements = Upgrade::Step(from);
+    if (statements.empty()) {
+        m_lastError = QStringLiteral("无法识别的数据库版本：%1").arg(from);
+        return -1;
+    }
+    DbTransaction tx(*this);
+    if (!tx.Ok())
+        return tx.Status();
+    int rc = RunUpgradeStatements(*this, statements);
+    if (rc != 0)
+        return rc;  // the guard rolls back and keeps the reason
+    if (from == 5)
+        ResetPermissionList();  // the list is rewritten when it can be; it never stops the step
+    if ((rc = SetVersion(from + 1)) != 0)
+        return rc;
+    return tx.Commit();
+}
+
+int CDBLocal::RepairMemberCards()
+{
+    DbOpenScope scope(*this);
+    if (!scope.Ok())
+        return scope.Status();
+    // The storage type of the first member's card number (second column).
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, Upgrade::kMemberCardProbe, -1, &stmt, nullptr);
+    bool integerCards = false;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            integerCards = sqlite3_column_count(stmt) > 1 && sqlite3_column_type(stmt, 1) == SQLITE_INTEGER;
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_lastError = EngineMessage(m_db);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK || !integerCards)
+        return rc;
+    DbTransaction tx(*this);
+    if (!tx.Ok())
+        return tx.Status();
+    if ((rc = RunUpgradeStatements(*this, Upgrade::MemberCardRepair())) != 0)
+        return rc;
+    return tx.Commit();
+}
+
+int CDBLocal::FixMemberStatus()
+{
+    const int rc = Execute(QString::fromUtf8(Upgrade::kMemberStatusFix));
+    if (rc != 0)
+        m_lastError = QStringLiteral("更新会员状态失败：") + m_lastError;
+    return rc;
+}
+
+int CDBLocal::UpgradeCategories()
+{
+    DbOpenScope scope(*this);
+    if (!scope.Ok())
+        return scope.Status();
+    // rowid beside the columns: each row is renumbered by itself, even when
+    // an old code looks like one of the new numbers.
+    const auto categories = Query(QStringLiteral("select rowid,* from bookCls;"));
+    if (!categories)
+        return -1;
+    if (categories->Rows() == 0 || categories->Cell(1, 1) != QStringLiteral("-"))
+        return SetVersion(Schema::kCurrentVersion);  // the ids are integers already
+
+    DbTransaction tx(*this);
+    if (!tx.Ok())
+        return tx.Status();
+    // Old code → new number in one table, so that parents and books are
+    // rewritten in one pass each: rewriting code by code would rewrite a
+    // row twice when a new number equals a code still to come.
+    int rc = Execute(QStringLiteral("CREATE TEMP TABLE upgrade_category_map(old TEXT PRIMARY KEY, new INTEGER NOT NULL);"));
+    for (int i = 1; rc == 0 && i <= categories->Rows(); ++i) {
+        const QString old = categories->Cell(i, 1);
+        rc = Execute(QStringLiteral("update bookCls set bookCls_id=? ,bookCls_mc=? where rowid=?"),
+                     {i, old + categories->Cell(i, 2), categories->Cell(i, 0).toLongLong()});
+        if (rc == 0)
+            rc = Execute(QStringLiteral("insert or ignore into temp.upgrade_category_map(old,new) values(?,?)"), {old, i});
+    }
+    if (rc == 0)
+        rc = Execute(QStringLiteral("update bookCls set bookCls_fl=(select new from temp.upgrade_category_map where old=bookCls_fl) "
+                                    "where bookCls_fl in (select old from temp.upgrade_category_map)"));
+    if (rc == 0)
+        rc = Execute(QStringLiteral("update bookInfo set book_fl=(select new from temp.upgrade_category_map where old=book_fl) "
+                                    "where book_fl in (select old from temp.upgrade_category_map)"));
+    if (rc == 0)
+        rc = Execute(QStringLiteral("DROP TABLE temp.upgrade_category_map;"));
+    if (rc != 0)
+        return 1;  // the guard rolls back (the temporary table with it) and keeps the reason
+    if ((rc = RunUpgradeStatements(*this, Upgrade::CategoryRebuild())) != 0)
+        return rc;
+    if ((rc = SetVersion(Schema::kCurrentVersion)) != 0)
+        return rc;
+    return tx.Commit();
 }
 
 int CDBLocal::RunStatements(const char* const* statements, size_t count)

@@ -23,10 +23,24 @@ public:
     int Execute(const QString& sql) override;  // one or more statements, no values
     int CreateDatabase() override;
 
-    // Schema versions
+    // Schema versions. UpgradeTo brings an older file to the current version
+    // one step at a time, each step in its own transaction ending with its
+    // version number. It stops at the first failure: 0, or the failing code
+    // with the step's message and the engine's reason in LastError(); the
+    // file then stays at the version of the last whole step. A newer file is
+    // left alone.
     virtual int UpgradeTo(int target);
     virtual int SetVersion(int version);
     int GetVersion(int& version);
+    // The parts of UpgradeTo, which runs them with the engine's legacy
+    // rename switched on (without it the rebuilds fail while views name the
+    // dropped tables). One step from `from` to from + 1 (1 … 10), in its own
+    // transaction.
+    virtual int UpgradeStep(int from);
+    // Up to version 5: a card column still holding integers becomes text
+    // (card numbers kept); then status 3 becomes 9. No version change.
+    virtual int RepairMemberCards();
+    virtual int FixMemberStatus();
 
     int SetPath(const QString& path);
     int CreateFile();  // opens the path, creating the file; 0 or -1
@@ -92,6 +106,7 @@ private:
     friend class DbOpenScope;
     friend class DbTransaction;
     int RunStatements(const char* const* statements, size_t count);
+    int UpgradeCategories();  // step 10 → 11
     QString m_initialPassword = QStringLiteral("480273");
     int m_busyTimeoutMs = kBusyTimeoutMs;
     QHash<QString, NameMap> m_nameMaps;

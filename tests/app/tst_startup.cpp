@@ -1,3 +1,4 @@
+#include "OldFiles.h"
 #include "TestSupport.h"
 
 #include "app/Startup.h"
@@ -24,6 +25,8 @@ private slots:
     void foreignFileIsRefusedUntouched();
     void failedCreationLeavesNoFile();
     void readOnlyFolderFailsWithoutFile();
+    void oldFileOpensUpgraded();
+    void failedUpgradeEndsStartup();
     void oneTimeCleanup_data();
     void oneTimeCleanup();
     void mainWindowShowsDefaultTitleWithoutCfg();
@@ -160,6 +163,52 @@ void TestStartup::readOnlyFolderFailsWithoutFile()
     QVERIFY(!status.Ok());
     QVERIFY(status.reason.contains(QStringLiteral("SYS.mdb")));
     QVERIFY(!QFile::exists(App::DatabasePath()));
+}
+
+void TestStartup::oldFileOpensUpgraded()
+{
+    TestDataFolder folder(false);
+    const QString built = OldFiles::Build(App::DatabasePath(), 1);
+    QVERIFY2(built.isEmpty(), qPrintable(built));
+    Prompt::RecordingPrompt prompt;
+    QVERIFY(Startup::OpenDatabase(folder.Db(), App::DatabasePath(), App::Cfg()));
+    QCOMPARE(prompt.boxes.size(), 0);
+    QVERIFY(folder.Db().IsOpen());
+    int version = 0;
+    QCOMPARE(folder.Db().GetVersion(version), 0);
+    QCOMPARE(version, 11);
+    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from member")), QString::number(OldFiles::Rows().members));
+    const QStringList copies = QDir(folder.Folder() + QStringLiteral("backup")).entryList(QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(copies.first().endsWith(QStringLiteral("_BEFORE_UPGRADE_v1.bak")), qPrintable(copies.first()));
+
+    // the next start finds the current version: no second copy
+    folder.Db().Close();
+    CDBLocal again;
+    QVERIFY(Startup::OpenDatabase(again, App::DatabasePath(), App::Cfg()));
+    QCOMPARE(QDir(folder.Folder() + QStringLiteral("backup")).entryList(QDir::Files), copies);
+}
+
+void TestStartup::failedUpgradeEndsStartup()
+{
+    TestDataFolder folder(false);
+    const QString built = OldFiles::Build(App::DatabasePath(), 5);
+    QVERIFY2(built.isEmpty(), qPrintable(built));
+    {
+        // an index already holds the name of the coupon table that step 5 → 6 creates
+        CDBLocal db;
+        db.SetConnection(App::DatabasePath());
+        QCOMPARE(db.Execute(QStringLiteral("create index coupons on publisher(publish_mc)")), 0);
+    }
+    Prompt::RecordingPrompt prompt;
+    QVERIFY(!Startup::OpenDatabase(folder.Db(), App::DatabasePath(), App::Cfg()));
+    QCOMPARE(prompt.boxes.size(), 1);
+    QCOMPARE(prompt.LastTitle(), QStringLiteral("提示"));
+    QVERIFY2(prompt.LastText().startsWith(QStringLiteral("创建代金券表失败")), qPrintable(prompt.LastText()));
+    QVERIFY2(prompt.LastText().contains(QStringLiteral("_BEFORE_UPGRADE_v5.bak")), qPrintable(prompt.LastText()));
+    int version = 0;
+    QCOMPARE(folder.Db().GetVersion(version), 0);
+    QCOMPARE(version, 5);
 }
 
 void TestStartup::oneTimeCleanup_data()
