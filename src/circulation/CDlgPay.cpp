@@ -108,6 +108,14 @@ CDlgPay::CDlgPay(MemberCart& cart, QWidget* parent) : QDialog(parent), m_cart(ca
     row(3, 0, QStringLiteral("本次应付:"), m_payable);
     row(3, 2, QStringLiteral("找零:"), m_change);
     row(4, 0, QStringLiteral("待收金额:"), m_due);
+    // points are not kept: their two rows stay hidden and read 0
+    for (auto [caption, name, column] : {std::tuple{"当前积分:", "points", 0}, {"本次积分:", "pointsNow", 2}}) {
+        QLabel* points = value(name, QString::fromUtf8(caption).chopped(1));
+        points->setText(QStringLiteral("0"));
+        row(8, column, QString::fromUtf8(caption), points);
+        points->hide();
+        grid->itemAtPosition(8, column)->widget()->hide();
+    }
     grid->addWidget(m_useCoupon, 5, 0);
     grid->addWidget(m_couponCode, 5, 1);
     grid->addWidget(m_couponValue, 5, 2);

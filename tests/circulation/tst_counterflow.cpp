@@ -101,7 +101,7 @@ void TestCounterFlow::lendingTwoBooksWithoutTheMouse()
     WhenModal<CDlgPay>([&](CDlgPay* pay) {
         QCOMPARE(pay->State().Total(), 0.0);
         prompt.Reply(true);  // "确认" to the settlement's question
-        QVERIFY(pay->focusWidget());
+        QTRY_VERIFY(pay->focusWidget());
         QTest::keyClick(pay->focusWidget(), Qt::Key_Return);
         paid = pay->result() == QDialog::Accepted;
     });
