@@ -49,20 +49,16 @@ QLabel* Value(const char* name, const QString& accessible, const QColor& colour,
     return label;
 }
 
-const struct {
+struct Column {
     const char* title;
     int width;
-} kBookColumns[] = {{"自编条码", 60}, {"ISBN", 60}, {"图书名称", 100}, {"书刊分类", 60},
+};
+
+const Column kBookColumns[] = {{"自编条码", 60}, {"ISBN", 60}, {"图书名称", 100}, {"书刊分类", 60},
                     {"作者", 60},     {"出版社", 60}, {"总册数", 50},   {"借出", 40},
                     {"售出", 40},     {"现有", 40},   {"单价", 50},     {"所在书架", 60}};
 
-const struct {
-    const char* title;
-    int width;
-} kMemberColumns[] = {{"会员卡号", 80}, {"会员名", 80}, {"简拼", 80}, {"性别", 60}, {"电话", 120}, {"到期日期", 100}};
-
-constexpr int kAvailableColumn = 9;
-constexpr int kOutColumn = 7;
+const Column kMemberColumns[] = {{"会员卡号", 80}, {"会员名", 80}, {"简拼", 80}, {"性别", 60}, {"电话", 120}, {"到期日期", 100}};
 
 } // namespace
 
