@@ -44,6 +44,7 @@ private slots:
     void forcedReturn();
     void followsTheCartsAndMemberChanges();
     void inTheMainWindow();
+    void windowClosedWhilePageFades();
 
 private:
     CDBLocal& Db() { return m_folder->Db(); }
@@ -440,6 +441,19 @@ void TestBorrowPage::inTheMainWindow()
     QVERIFY(w.Page(801) && w.Page(801) != page.data());
     QTRY_VERIFY_WITH_TIMEOUT(!page, 3000);
     QCOMPARE(w.Carts().EntryCount(), 1);  // the loan entry outlives the page
+}
+
+void TestBorrowPage::windowClosedWhilePageFades()
+{
+    auto w = std::make_unique<CVellumstackDlg>(ProgramModules());
+    w->show();
+    w->OnCommand(801);
+    QPointer<CModulePage> page = w->Page(801);
+    QVERIFY(page);
+    w->Tabs()->tabCloseRequested(w->Tabs()->indexOf(page));
+    QVERIFY(page);  // still fading
+    w.reset();      // the page goes with its window, after the window's carts
+    QVERIFY(!page);
 }
 
 QTEST_MAIN(TestBorrowPage)
