@@ -121,7 +121,17 @@ struct Raw {
         for (const Upgrade::Statement& s : list)
             Exec(s.sql);
     }
-    void SetVersion(int v) const { Bound("update [DBINFO] set [VER]=? where [ID]=1;", v); }
+    void SetVersion(int v) const
+    {
+        Bound("update [DBINFO] set [VER]=? where [ID]=1;", v);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * from DBINFO ", -1, &stmt, nullptr);
+        int stored = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            stored = sqlite3_column_int(stmt, 1);
+        sqlite3_finalize(stmt);
+        Check(stored == v, "raw: version written");
+    }
 };
 
 void UpgradeThroughRawApi(const QString& path)

@@ -247,7 +247,23 @@ int CDBLocal::GetVersion(int& version)
 
 int CDBLocal::SetVersion(int version)
 {
-    return Execute(QStringLiteral("update [DBINFO] set [VER]=? where [ID]=1;"), {version});
+    DbOpenScope scope(*this);
+    if (!scope.Ok())
+        return scope.Status();
+    int rc = Execute(QStringLiteral("update [DBINFO] set [VER]=? where [ID]=1;"), {version});
+    if (rc != 0)
+        return rc;
+    // The version is read from the last row: when that is not row 1, the
+    // update changed nothing that counts, and the next start would run the
+    // same steps again over their own results.
+    int stored = 0;
+    if ((rc = GetVersion(stored)) != 0)
+        return rc;
+    if (stored != version) {
+        m_lastError = QStringLiteral("写入数据库版本失败：DBINFO的最后一行不是第1行");
+        return -1;
+    }
+    return 0;
 }
 
 namespace {

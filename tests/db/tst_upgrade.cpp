@@ -332,6 +332,10 @@ void TestUpgrade::failedStepKeepsThePreviousVersion_data()
     QTest::newRow("a middle step, earlier ones kept")
         << 6 << "CREATE TEMP TRIGGER t BEFORE UPDATE ON member BEGIN SELECT RAISE(ABORT,'磁盘已满'); END"
         << 7 << "更新同步记录失败磁盘已满" << "select count(*) from BkAsync" << "2";
+    QTest::newRow("version row not the first")
+        << 6 << "update DBINFO set ID=2"
+        << 6 << "写入数据库版本失败"
+        << "select count(*) from pragma_table_info('membertype') where name='mem_type_uHoliday'" << "0";
     QTest::newRow("category renumbering")
         << 10 << "CREATE TEMP TRIGGER t BEFORE UPDATE ON bookInfo BEGIN SELECT RAISE(ABORT,'磁盘已满'); END"
         << 10 << "磁盘已满" << "select group_concat(bookCls_id) from bookCls" << "-,A,B,2,A1,3,B0";
