@@ -6,6 +6,7 @@
 #include "session/Config.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -96,6 +97,7 @@ private slots:
     void memberCardRepairKeepsCards();
     void failedStepKeepsThePreviousVersion_data();
     void failedStepKeepsThePreviousVersion();
+    void withoutSafetyCopyNoStepRuns();
 };
 
 void TestUpgrade::currentOrNewerFileRunsNothing_data()
@@ -374,6 +376,24 @@ void TestUpgrade::failedStepKeepsThePreviousVersion()
     QCOMPARE(Startup::UpgradeDatabase(db, App::Cfg()).Ok(), false);
     QCOMPARE(old.Version(), stoppedAt);
     QVERIFY(old.BackupFiles().contains(copies.first()));
+}
+
+void TestUpgrade::withoutSafetyCopyNoStepRuns()
+{
+    OldFolder old(6);
+    QVERIFY2(old.error.isEmpty(), qPrintable(old.error));
+    // the backup folder cannot be made: a file stands where its parent should be
+    QFile blocker(old.folder.File(QStringLiteral("usb")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(App::Cfg().Write(Cfg::DbBkPath, old.folder.File(QStringLiteral("usb/backup/"))));
+    const QString schema = old.Scalar(QStringLiteral("select group_concat(sql, ';') from sqlite_master"));
+
+    const DbStatus status = Startup::UpgradeDatabase(old.Db(), App::Cfg());
+    QVERIFY(!status.Ok());
+    QVERIFY2(status.reason.startsWith(QStringLiteral("创建路径")), qPrintable(status.reason));
+    QCOMPARE(old.Version(), 6);
+    QCOMPARE(old.Scalar(QStringLiteral("select group_concat(sql, ';') from sqlite_master")), schema);
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)
