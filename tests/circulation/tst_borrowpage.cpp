@@ -3,6 +3,7 @@
 
 #include "app/Modules.h"
 #include "catalogue/BookStore.h"
+#include "catalogue/CDlgBookInfoEdit.h"
 #include "circulation/CDlgBookBrow.h"
 #include "circulation/CDlgPay.h"
 #include "circulation/CartState.h"
@@ -40,6 +41,7 @@ private slots:
     void borrowRefusals();
     void searchBorrowsASingleHit();
     void quickLists();
+    void rowMenu();
     void forcedReturn_data();
     void forcedReturn();
     void followsTheCartsAndMemberChanges();
@@ -343,6 +345,39 @@ void TestBorrowPage::quickLists()
     QTest::mouseClick(quick, Qt::LeftButton, {}, QPoint(5, quick->height() / 2));  // pressed without choosing
     QCOMPARE(page->BookList(), int(BorrowPageRules::kNewest));
     QCOMPARE(page->Grid()->RowCount(), 4);
+}
+
+void TestBorrowPage::rowMenu()
+{
+    auto page = Page();
+    const auto pick = [&](const QString& text) {
+        QTRY_VERIFY(page->RowMenu()->isVisible());
+        for (QAction* action : page->RowMenu()->actions())
+            if (action->text() == text) {
+                QTest::mouseClick(page->RowMenu(), Qt::LeftButton, {}, page->RowMenu()->actionGeometry(action).center());
+                return;
+            }
+        QFAIL(qPrintable(text));
+    };
+    QCOMPARE(page->Grid()->CurrentRow(), -1);
+    page->RowMenu()->popup(page->mapToGlobal(QPoint(10, 10)));  // as a press beside the rows opens it
+    pick(QStringLiteral("借阅本书"));
+    QCOMPARE(m_prompt->LastText(), QStringLiteral("请先选中要借的图书"));
+    QCOMPARE(m_prompt->LastTitle(), QStringLiteral("没有选中要借的图书"));
+
+    // a right press on a row makes it current and opens the menu there
+    const int row = RowOf(*page, QStringLiteral("围城"));
+    QTest::mousePress(page->Grid()->viewport(), Qt::RightButton, {},
+                      page->Grid()->visualRect(page->Grid()->model()->index(row, 2)).center());
+    QCOMPARE(page->Grid()->CurrentRow(), row);
+    QString shown;
+    WhenModal<CDlgBookInfoEdit>([&](CDlgBookInfoEdit* dlg) {
+        shown = dlg->windowTitle() + u'|' + dlg->findChild<QLineEdit*>(QStringLiteral("barcode"))->text();
+        dlg->reject();
+    });
+    pick(QStringLiteral("查看图书详情"));
+    QCOMPARE(shown, QStringLiteral("查看图书信息|9002"));
+    QCOMPARE(m_carts->EntryCount(), 0);
 }
 
 void TestBorrowPage::forcedReturn_data()
