@@ -12,11 +12,25 @@ struct DbStatus {
 
     int code = kOk;
     QString reason;
+    QString step;  // the step that failed, when the operation names it
 
     bool Ok() const { return code == kOk; }
     explicit operator bool() const { return Ok(); }
 
     static DbStatus Success() { return {}; }
-    static DbStatus Failure(QString reason, int code = kFailed) { return {code, std::move(reason)}; }
-    static DbStatus Exists(QString reason = QString()) { return {kExists, std::move(reason)}; }
+    static DbStatus Failure(QString reason, int code = kFailed)
+    {
+        DbStatus s;
+        s.code = code;
+        s.reason = std::move(reason);
+        return s;
+    }
+    static DbStatus Exists(QString reason = QString()) { return Failure(std::move(reason), kExists); }
+
+    DbStatus WithStep(QString name) const
+    {
+        DbStatus s = *this;
+        s.step = std::move(name);
+        return s;
+    }
 };
