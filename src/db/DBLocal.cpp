@@ -54,6 +54,23 @@ int Bind(sqlite3_stmt* stmt, const QVariantList& values)
     return SQLITE_OK;
 }
 
+QString SavepointName(int level) { return QStringLiteral("dbtx_%1").arg(level); }
+
+// The guards' own statements leave the caller's last error text alone when
+// they succeed.
+int RunKeepingError(CDBLocal& db, const QString& sql)
+{
+    const QString error = db.LastError();
+    const int rc = db.Execute(sql);
+    if (rc == 0)
+        db.SetLastError(error);
+    return rc;
+}
+
+const char* const kStepFailed = "事务中的一步未完成，已全部撤销";
+const char* const kOptionalStepFailed = "事务中的一步未完成，已撤销该步";
+const char* const kInnerNotEnded = "内层事务未结束";
+
 } // namespace
 
 CDBLocal::~CDBLocal() { Close(); }
@@ -127,10 +144,14 @@ int CDBLocal::Execute(const QString& sql)
     DbOpenScope scope(*this);
     if (!scope.Ok())
         return scope.Status();
+    if (TxLost())
+        return RefuseInLostTx();
     char* message = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
     m_lastError = rc == SQLITE_OK ? QString() : QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
     sqlite3_free(message);
+    if (rc != SQLITE_OK)
+        NoteTxLost();
     return rc;
 }
 
@@ -139,6 +160,8 @@ int CDBLocal::Execute(const QString& sql, const QVariantList& values)
     DbOpenScope scope(*this);
     if (!scope.Ok())
         return scope.Status();
+    if (TxLost())
+        return RefuseInLostTx();
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
     if (rc == SQLITE_OK)
@@ -151,6 +174,8 @@ int CDBLocal::Execute(const QString& sql, const QVariantList& values)
     }
     m_lastError = rc == SQLITE_OK ? QString() : EngineMessage(m_db);
     sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK)
+        NoteTxLost();
     return rc;
 }
 
@@ -582,16 +607,50 @@ DbOpenScope::~DbOpenScope()
         m_db.Close();
 }
 
-DbTransaction::DbTransaction(CDBLocal& db) : m_db(db)
+bool CDBLocal::TxLost() const { return !m_txLevels.empty() && m_db && sqlite3_get_autocommit(m_db); }
+
+void CDBLocal::NoteTxLost()
 {
-    if (db.m_txDepth > 0) {
-        if (db.m_txDoomed) {
+    if (!TxLost() || m_txDoomedAt == 1)
+        return;
+    m_txDoomedAt = 1;
+    m_txReason = m_lastError.isEmpty() ? QString::fromUtf8(kStepFailed) : m_lastError;
+}
+
+int CDBLocal::RefuseInLostTx()
+{
+    NoteTxLost();
+    m_lastError = QStringLiteral("事务已被撤销：%1").arg(m_txReason);
+    return -1;
+}
+
+void CDBLocal::AfterCommit(std::function<void()> notify)
+{
+    if (!notify)
+        return;
+    if (m_txLevels.empty())
+        notify();
+    else
+        m_afterCommit.push_back(std::move(notify));
+}
+
+DbTransaction::DbTransaction(CDBLocal& db, Kind kind) : m_db(db)
+{
+    if (!db.m_txLevels.empty()) {
+        db.NoteTxLost();
+        if (db.m_txDoomedAt != 0) {
             // Work joined to a transaction that is already lost would be undone anyway.
             m_status = -1;
             db.SetLastError(db.m_txReason);
             return;
         }
-        m_level = ++db.m_txDepth;
+        const int level = static_cast<int>(db.m_txLevels.size()) + 1;
+        m_status = RunKeepingError(db, QStringLiteral("SAVEPOINT %1;").arg(SavepointName(level)));
+        if (m_status != 0)
+            return;
+        m_level = level;
+        m_serial = ++db.m_txSerial;
+        db.m_txLevels.push_back({m_serial, kind == kOptional, db.m_afterCommit.size()});
         m_active = true;
         return;
     }
@@ -603,7 +662,7 @@ DbTransaction::DbTransaction(CDBLocal& db) : m_db(db)
         }
         m_opened = true;
     }
-    m_status = db.Begin();
+    m_status = db.Execute(QStringLiteral("BEGIN IMMEDIATE;"));
     if (m_status != 0) {
         if (m_opened) {
             const QString error = db.LastError();
@@ -613,9 +672,12 @@ DbTransaction::DbTransaction(CDBLocal& db) : m_db(db)
         }
         return;
     }
-    db.m_txDepth = m_level = 1;
-    db.m_txDoomed = false;
+    db.m_txDoomedAt = 0;
     db.m_txReason.clear();
+    db.m_afterCommit.clear();
+    m_level = 1;
+    m_serial = ++db.m_txSerial;
+    db.m_txLevels.push_back({m_serial, false, 0});
     m_active = true;
 }
 
@@ -649,47 +711,123 @@ void DbTransaction::End(bool commit, int* rc)
 {
     m_active = false;
     CDBLocal& db = m_db;
+    auto& levels = db.m_txLevels;
     int result = -1;
-    if (m_level > db.m_txDepth) {
+    if (m_level > static_cast<int>(levels.size()) || levels[m_level - 1].guard != m_serial) {
         // The transaction this guard joined has ended already.
         if (commit)
             db.SetLastError(QStringLiteral("事务已结束，未能提交"));
+    } else if (m_level == 1) {
+        result = EndOutermost(commit);
     } else {
-        if (db.m_txDepth > m_level && !db.m_txDoomed) {
-            // A guard inside this one never ended: its work is not known to be whole.
-            db.m_txDoomed = true;
-            db.m_txReason = QStringLiteral("内层事务未结束");
-        }
-        if (m_level > 1 && !commit && !db.m_txDoomed) {
-            db.m_txDoomed = true;
-            db.m_txReason = db.LastError().isEmpty() ? QStringLiteral("事务中的一步未完成，已全部撤销")
-                                                     : db.LastError();
-        }
-        if (m_level > 1) {
-            db.m_txDepth = m_level - 1;
-            result = db.m_txDoomed ? -1 : 0;
-            if (db.m_txDoomed)
-                db.SetLastError(db.m_txReason);
-        } else {
-            const bool doomed = db.m_txDoomed;
-            const QString reason = doomed ? db.m_txReason : db.LastError();
-            db.m_txDepth = 0;
-            db.m_txDoomed = false;
-            db.m_txReason.clear();
-            if (commit && !doomed) {
-                result = db.Commit();
-                if (result != 0) {
-                    // A failed COMMIT may leave the transaction open: end it here.
-                    const QString error = db.LastError();
-                    db.Rollback();
-                    db.SetLastError(error);
-                }
-            } else {
-                db.Rollback();
-                db.SetLastError(reason);
-            }
-        }
+        result = EndStep(commit);
     }
     if (rc)
         *rc = result;
+}
+
+int DbTransaction::EndStep(bool commit)
+{
+    CDBLocal& db = m_db;
+    auto& levels = db.m_txLevels;
+    const CDBLocal::TxLevel self = levels[m_level - 1];
+    const QString savepoint = SavepointName(m_level);
+    QString reason;
+    if (static_cast<int>(levels.size()) > m_level) {
+        // A guard inside this one never ended: its work is not known to be
+        // whole. Its savepoint goes with this one.
+        levels.resize(m_level);
+        reason = QString::fromUtf8(kInnerNotEnded);
+        if (db.m_txDoomedAt > m_level) {
+            db.m_txDoomedAt = 0;
+            db.m_txReason.clear();
+        }
+    }
+    db.NoteTxLost();
+    if (db.m_txDoomedAt != 0 && db.m_txDoomedAt <= m_level)
+        reason = db.m_txReason;
+    if (commit && reason.isEmpty()) {
+        if (RunKeepingError(db, QStringLiteral("RELEASE %1;").arg(savepoint)) == 0) {
+            levels.pop_back();
+            return 0;
+        }
+        reason = db.LastError();
+    }
+    if (reason.isEmpty())
+        reason = !db.LastError().isEmpty() ? db.LastError()
+                 : self.optional           ? QString::fromUtf8(kOptionalStepFailed)
+                                           : QString::fromUtf8(kStepFailed);
+
+    // This level's work is undone here; what else is lost depends on its kind.
+    if (!db.TxLost() && RunKeepingError(db, QStringLiteral("ROLLBACK TO %1; RELEASE %1;").arg(savepoint)) != 0) {
+        // The savepoints no longer say what was kept: nothing is.
+        db.m_txDoomedAt = 1;
+        db.m_txReason = reason;
+    }
+    db.NoteTxLost();
+    levels.pop_back();
+    db.m_afterCommit.resize(self.notifyMark);
+    if (self.optional) {
+        if (db.m_txDoomedAt == m_level) {
+            db.m_txDoomedAt = 0;
+            db.m_txReason.clear();
+        }
+    } else {
+        int target = 1;  // the nearest optional guard around this one, else the whole
+        for (int level = m_level - 1; level > 1; --level) {
+            if (levels[level - 1].optional) {
+                target = level;
+                break;
+            }
+        }
+        if (db.m_txDoomedAt == 0 || db.m_txDoomedAt > target) {
+            db.m_txDoomedAt = target;
+            db.m_txReason = reason;
+        }
+    }
+    db.SetLastError(db.m_txDoomedAt != 0 ? db.m_txReason : reason);
+    return -1;
+}
+
+int DbTransaction::EndOutermost(bool commit)
+{
+    CDBLocal& db = m_db;
+    db.NoteTxLost();
+    const bool lost = db.TxLost();
+    bool failed = !commit;
+    QString reason = db.LastError();
+    if (db.m_txLevels.size() > 1) {
+        failed = true;
+        reason = QString::fromUtf8(kInnerNotEnded);
+    }
+    if (db.m_txDoomedAt != 0) {
+        failed = true;
+        reason = db.m_txReason;
+    }
+    // The state is reset before anything runs: a notification may start a
+    // new transaction on this object.
+    std::vector<std::function<void()>> notifications;
+    notifications.swap(db.m_afterCommit);
+    db.m_txLevels.clear();
+    db.m_txDoomedAt = 0;
+    db.m_txReason.clear();
+    int result = -1;
+    if (!failed) {
+        result = db.Commit();
+        if (result != 0) {
+            // A failed COMMIT may leave the transaction open: end it here.
+            const QString error = db.LastError();
+            db.Rollback();
+            db.SetLastError(error);
+        }
+    } else {
+        if (!lost)
+            db.Rollback();
+        db.SetLastError(reason);
+    }
+    if (result == 0) {
+        for (const auto& notify : notifications)
+            notify();
+    }
+    return result;
 }

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The local SQLite store. One object per thread: the interface thread keeps
 // its own open for the whole run; a worker opens its own on the same file.
@@ -98,6 +99,11 @@ public:
     NameMap& NameMapOf(const QString& kind) { return m_nameMaps[kind]; }
     void DropNameMap(const QString& kind) { m_nameMaps.remove(kind); }
 
+    // Runs `notify` once the work written so far is committed: at once when
+    // no transaction is open, else after the outermost COMMIT, in order. It
+    // is dropped with the work it follows when that work is rolled back.
+    void AfterCommit(std::function<void()> notify);
+
     static constexpr int kBusyTimeoutMs = 10000;
     // For this connection, now and at every later opening.
     void SetBusyTimeout(int ms);
@@ -111,11 +117,23 @@ private:
     int m_busyTimeoutMs = kBusyTimeoutMs;
     QHash<QString, NameMap> m_nameMaps;
 
-    // The transaction the guards share: how many guards are inside it, and
-    // whether an inner one gave up (then the whole of it is rolled back).
-    int m_txDepth = 0;
-    bool m_txDoomed = false;
+    // The transaction the guards share: one level per active guard, the
+    // outermost first, and the level whose work is lost (0: none) with why.
+    struct TxLevel {
+        quint64 guard;     // which guard holds the level
+        bool optional;
+        size_t notifyMark; // notifications queued before the level began
+    };
+    std::vector<TxLevel> m_txLevels;
+    int m_txDoomedAt = 0;
     QString m_txReason;
+    quint64 m_txSerial = 0;
+    std::vector<std::function<void()>> m_afterCommit;
+    // The engine ended the guards' transaction by itself (a statement that
+    // rolls back the whole, a full disk): what follows must not autocommit.
+    bool TxLost() const;
+    void NoteTxLost();
+    int RefuseInLostTx();  // a write there would be committed on its own
 };
 
 // Opens the connection for the length of one operation when it is not open yet.
@@ -136,31 +154,39 @@ private:
 
 // Begin in the constructor, roll back in the destructor unless committed.
 // The outermost guard opens the connection when needed and keeps it open
-// until it ends, so a worker's fresh object gets a real transaction. A guard
-// made while another is active on the same object joins it: its Commit only
-// leaves, and a guard that ends without Commit (or calls Rollback) dooms the
-// whole transaction: the outer Commit then rolls everything back and fails
-// with the inner reason. A rollback keeps the last error text.
+// until it ends; it begins IMMEDIATE, so its first read holds the write lock
+// and another connection's guard waits (up to the busy timeout) at its start
+// instead of failing at commit. An inner guard is a savepoint. When a
+// required one (the default) fails - no Commit, Rollback, or a failed guard
+// inside - the work up to the nearest optional guard around it is lost, else
+// the whole: the outer Commit rolls back and fails with the inner reason. A
+// failed optional guard rolls back to its savepoint alone and the work around
+// it goes on. A rollback keeps the last error text.
 class DbTransaction {
 public:
-    explicit DbTransaction(CDBLocal& db);
+    enum Kind { kRequired, kOptional };
+    explicit DbTransaction(CDBLocal& db, Kind kind = kRequired);
     ~DbTransaction();
     DbTransaction(const DbTransaction&) = delete;
     DbTransaction& operator=(const DbTransaction&) = delete;
 
-    int Status() const { return m_status; }  // result of opening and Begin
+    int Status() const { return m_status; }  // result of opening and beginning
     bool Ok() const { return m_status == 0; }
-    // 0 when the work is (for an inner guard: may still be) committed; else
-    // the code, with the reason in the database object's last error text.
+    // 0 when the work is kept (for a required inner guard: for now; the
+    // outer one decides); else the code, with the reason in the database
+    // object's last error text.
     int Commit();
     void Rollback();
 
 private:
     void End(bool commit, int* rc);
+    int EndStep(bool commit);
+    int EndOutermost(bool commit);
 
     CDBLocal& m_db;
     int m_status = 0;
     int m_level = 0;      // 1 for the outermost guard
+    quint64 m_serial = 0;
     bool m_active = false;
     bool m_opened = false;
 };

@@ -3,6 +3,20 @@
 #include <QFile>
 #include <QTest>
 #include <QtConcurrent>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kInsert = QStringLiteral("insert into sysParm(sysParmValue) values(?)");
+
+// The values in sysParm in the order they were written.
+QString Written(TestDataFolder& folder)
+{
+    return folder.Scalar(QStringLiteral(
+        "select coalesce(group_concat(v, ','), '') from (select sysParmValue v from sysParm order by rowid)"));
+}
+
+} // namespace
 
 class TestDbLocal : public QObject {
     Q_OBJECT
@@ -23,6 +37,15 @@ private slots:
     void innerFailureRollsBackTheOuter_data();
     void innerFailureRollsBackTheOuter();
     void outerRollbackUndoesACommittedInner();
+    void nestedRequiredFailureReachesTheOutermost();
+    void optionalStepFailsAlone_data();
+    void optionalStepFailsAlone();
+    void engineRollbackInsideAStepEndsTheWhole();
+    void notificationsOutsideATransactionRunAtOnce();
+    void notificationsWaitForTheOutermostCommit();
+    void notificationsOfRolledBackWorkAreDropped_data();
+    void notificationsOfRolledBackWorkAreDropped();
+    void secondConnectionWaitsForAnOpenGuard();
     void injectedFailureRollsBackTheWholeWrite();
     void failedCommitIsReportedAndRolledBack();
     void workerConnectionWaitsForTheWriter();
@@ -199,18 +222,22 @@ void TestDbLocal::transactionGuardRollsBackUnlessCommitted()
 void TestDbLocal::guardHoldsAnUnopenedConnection_data()
 {
     QTest::addColumn<bool>("commit");
-    QTest::newRow("rolled back") << false;
-    QTest::newRow("committed") << true;
+    QTest::addColumn<bool>("optional");  // alone it is the outermost guard all the same
+    QTest::newRow("rolled back") << false << false;
+    QTest::newRow("committed") << true << false;
+    QTest::newRow("optional, rolled back") << false << true;
+    QTest::newRow("optional, committed") << true << true;
 }
 
 void TestDbLocal::guardHoldsAnUnopenedConnection()
 {
     QFETCH(bool, commit);
+    QFETCH(bool, optional);
     TestDataFolder folder;
     CDBLocal worker;  // as a worker thread makes it: path only, not open
     worker.SetConnection(App::DatabasePath());
     {
-        DbTransaction tx(worker);
+        DbTransaction tx(worker, optional ? DbTransaction::kOptional : DbTransaction::kRequired);
         QVERIFY(tx.Ok());
         QVERIFY(worker.IsOpen());
         for (const char* v : {"a", "b"}) {
@@ -295,6 +322,254 @@ void TestDbLocal::outerRollbackUndoesACommittedInner()
     QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")), QStringLiteral("0"));
 }
 
+void TestDbLocal::nestedRequiredFailureReachesTheOutermost()
+{
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    {
+        DbTransaction outer(db);
+        QCOMPARE(db.Execute(kInsert, {QStringLiteral("outer")}), 0);
+        {
+            DbTransaction middle(db);
+            QVERIFY(middle.Ok());
+            QCOMPARE(db.Execute(kInsert, {QStringLiteral("middle")}), 0);
+            {
+                DbTransaction inner(db);
+                QVERIFY(inner.Ok());
+                QCOMPARE(db.Execute(kInsert, {QStringLiteral("inner")}), 0);
+                QVERIFY(db.Execute(QStringLiteral("insert into nosuch values(1)")) != 0);
+                inner.Rollback();
+            }
+            QVERIFY(middle.Commit() != 0);
+            QVERIFY(db.LastError().contains(QStringLiteral("nosuch")));
+        }
+        QVERIFY(outer.Commit() != 0);
+        QVERIFY(db.LastError().contains(QStringLiteral("nosuch")));
+    }
+    QCOMPARE(Written(folder), QString());
+}
+
+namespace {
+enum class StepEnd { Kept, WithoutCommit, TriggerAborts, RequiredInsideFails };
+}
+Q_DECLARE_METATYPE(StepEnd)
+
+void TestDbLocal::optionalStepFailsAlone_data()
+{
+    QTest::addColumn<StepEnd>("end");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("reason");  // in the last error once the step has ended
+    QTest::newRow("kept") << StepEnd::Kept << QStringLiteral("before,step,after") << QString();
+    QTest::newRow("ends without commit") << StepEnd::WithoutCommit << QStringLiteral("before,after")
+                                         << QStringLiteral("nosuch");
+    QTest::newRow("trigger aborts a statement") << StepEnd::TriggerAborts << QStringLiteral("before,after")
+                                                << QStringLiteral("injected");
+    QTest::newRow("required guard inside fails") << StepEnd::RequiredInsideFails
+                                                 << QStringLiteral("before,after") << QStringLiteral("injected");
+}
+
+void TestDbLocal::optionalStepFailsAlone()
+{
+    QFETCH(StepEnd, end);
+    QFETCH(QString, written);
+    QFETCH(QString, reason);
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    QCOMPARE(db.Execute(QStringLiteral(
+                 "CREATE TEMP TRIGGER fail_boom AFTER INSERT ON sysParm WHEN NEW.sysParmValue='boom' "
+                 "BEGIN SELECT RAISE(ABORT,'injected'); END")), 0);
+    {
+        DbTransaction outer(db);
+        QCOMPARE(db.Execute(kInsert, {QStringLiteral("before")}), 0);
+        {
+            DbTransaction step(db, DbTransaction::kOptional);
+            QVERIFY(step.Ok());
+            QCOMPARE(db.Execute(kInsert, {QStringLiteral("step")}), 0);
+            switch (end) {
+            case StepEnd::Kept:
+                QCOMPARE(step.Commit(), 0);
+                break;
+            case StepEnd::WithoutCommit:
+                QVERIFY(db.Execute(QStringLiteral("insert into nosuch values(1)")) != 0);
+                break;
+            case StepEnd::TriggerAborts:
+                QVERIFY(db.Execute(kInsert, {QStringLiteral("boom")}) != 0);
+                break;
+            case StepEnd::RequiredInsideFails: {
+                {
+                    DbTransaction middle(db);
+                    QCOMPARE(db.Execute(kInsert, {QStringLiteral("middle")}), 0);
+                    {
+                        DbTransaction inner(db);
+                        QVERIFY(db.Execute(kInsert, {QStringLiteral("boom")}) != 0);
+                    }
+                    QVERIFY(middle.Commit() != 0);
+                }
+                QVERIFY(step.Commit() != 0);  // the step reports that its work is gone
+                break;
+            }
+            }
+        }
+        QVERIFY2(db.LastError().contains(reason), qPrintable(db.LastError()));
+        // the transaction goes on: a new guard joins it and the outer work commits
+        {
+            DbTransaction next(db);
+            QVERIFY(next.Ok());
+            QCOMPARE(db.Execute(kInsert, {QStringLiteral("after")}), 0);
+            QCOMPARE(next.Commit(), 0);
+        }
+        QCOMPARE(outer.Commit(), 0);
+    }
+    QCOMPARE(Written(folder), written);
+}
+
+void TestDbLocal::engineRollbackInsideAStepEndsTheWhole()
+{
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    QCOMPARE(db.Execute(QStringLiteral(
+                 "CREATE TEMP TRIGGER lose_all AFTER INSERT ON sysParm WHEN NEW.sysParmValue='boom' "
+                 "BEGIN SELECT RAISE(ROLLBACK,'all gone'); END")), 0);
+    {
+        DbTransaction outer(db);
+        QCOMPARE(db.Execute(kInsert, {QStringLiteral("before")}), 0);
+        {
+            DbTransaction step(db, DbTransaction::kOptional);
+            QVERIFY(db.Execute(kInsert, {QStringLiteral("boom")}) != 0);
+            QVERIFY(step.Commit() != 0);
+        }
+        // the engine ended the whole transaction: a later write would be committed on its own
+        QVERIFY(db.Execute(kInsert, {QStringLiteral("after")}) != 0);
+        QVERIFY(!DbTransaction(db).Ok());
+        QVERIFY(outer.Commit() != 0);
+        QVERIFY2(db.LastError().contains(QStringLiteral("all gone")), qPrintable(db.LastError()));
+    }
+    QCOMPARE(Written(folder), QString());
+    DbTransaction next(db);
+    QVERIFY(next.Ok());
+    QCOMPARE(db.Execute(kInsert, {QStringLiteral("next")}), 0);
+    QCOMPARE(next.Commit(), 0);
+    QCOMPARE(Written(folder), QStringLiteral("next"));
+}
+
+void TestDbLocal::notificationsOutsideATransactionRunAtOnce()
+{
+    TestDataFolder folder;
+    int runs = 0;
+    folder.Db().AfterCommit([&runs] { ++runs; });
+    QCOMPARE(runs, 1);
+}
+
+void TestDbLocal::notificationsWaitForTheOutermostCommit()
+{
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    QStringList log;
+    const auto note = [&log](const QString& text) { return [&log, text] { log << text; }; };
+    {
+        DbTransaction outer(db);
+        db.AfterCommit(note(QStringLiteral("outer")));
+        {
+            DbTransaction inner(db);
+            db.AfterCommit(note(QStringLiteral("inner")));
+            QCOMPARE(inner.Commit(), 0);
+        }
+        {
+            DbTransaction step(db, DbTransaction::kOptional);
+            db.AfterCommit(note(QStringLiteral("step")));
+            QCOMPARE(step.Commit(), 0);
+        }
+        // a notification that writes in a transaction of its own and queues another
+        db.AfterCommit([&] {
+            log << QStringLiteral("writer");
+            DbTransaction tx(db);
+            QVERIFY(tx.Ok());
+            QCOMPARE(db.Execute(kInsert, {QStringLiteral("from a notification")}), 0);
+            db.AfterCommit(note(QStringLiteral("its own")));
+            QVERIFY(log.size() == 4);  // held until its own commit
+            QCOMPARE(tx.Commit(), 0);
+        });
+        QVERIFY(log.isEmpty());
+        QCOMPARE(outer.Commit(), 0);
+        QCOMPARE(log, QStringList({QStringLiteral("outer"), QStringLiteral("inner"), QStringLiteral("step"),
+                                   QStringLiteral("writer"), QStringLiteral("its own")}));
+    }
+    QCOMPARE(Written(folder), QStringLiteral("from a notification"));
+    db.AfterCommit(note(QStringLiteral("later")));  // nothing is left open behind them
+    QCOMPARE(log.size(), 6);
+}
+
+void TestDbLocal::notificationsOfRolledBackWorkAreDropped_data()
+{
+    QTest::addColumn<bool>("optional");
+    QTest::addColumn<bool>("stepCommits");
+    QTest::addColumn<bool>("outerCommits");
+    QTest::addColumn<QStringList>("notified");
+    QTest::newRow("outer rolled back") << false << true << false << QStringList();
+    QTest::newRow("required step failed") << false << false << true << QStringList();
+    QTest::newRow("optional step rolled back") << true << false << true
+                                               << QStringList({QStringLiteral("before"), QStringLiteral("after")});
+}
+
+void TestDbLocal::notificationsOfRolledBackWorkAreDropped()
+{
+    QFETCH(bool, optional);
+    QFETCH(bool, stepCommits);
+    QFETCH(bool, outerCommits);
+    QFETCH(QStringList, notified);
+    TestDataFolder folder;
+    CDBLocal& db = folder.Db();
+    QStringList log;
+    const auto note = [&log](const QString& text) { return [&log, text] { log << text; }; };
+    {
+        DbTransaction outer(db);
+        db.AfterCommit(note(QStringLiteral("before")));
+        {
+            DbTransaction step(db, optional ? DbTransaction::kOptional : DbTransaction::kRequired);
+            db.AfterCommit(note(QStringLiteral("step")));
+            {
+                DbTransaction inner(db);
+                db.AfterCommit(note(QStringLiteral("inner")));
+                QCOMPARE(inner.Commit(), 0);
+            }
+            if (stepCommits)
+                QCOMPARE(step.Commit(), 0);
+        }
+        db.AfterCommit(note(QStringLiteral("after")));
+        if (outerCommits)
+            QCOMPARE(outer.Commit() == 0, !notified.isEmpty());
+    }
+    QCOMPARE(log, notified);
+}
+
+void TestDbLocal::secondConnectionWaitsForAnOpenGuard()
+{
+    TestDataFolder folder;
+    CDBLocal& first = folder.Db();
+    CDBLocal second;
+    second.SetConnection(App::DatabasePath());
+    second.SetBusyTimeout(50);
+    {
+        DbTransaction held(first);
+        QVERIFY(held.Ok());
+        {
+            // the first guard holds the write lock before it writes anything
+            DbTransaction waiting(second);
+            QCOMPARE(waiting.Status(), SQLITE_BUSY);
+            QVERIFY(!second.IsOpen());
+        }
+        QCOMPARE(first.Execute(kInsert, {QStringLiteral("first")}), 0);
+        QCOMPARE(held.Commit(), 0);
+    }
+    {
+        DbTransaction next(second);
+        QVERIFY(next.Ok());
+        QCOMPARE(second.Execute(kInsert, {QStringLiteral("second")}), 0);
+        QCOMPARE(next.Commit(), 0);
+    }
+    QCOMPARE(Written(folder), QStringLiteral("first,second"));
+}
+
 void TestDbLocal::injectedFailureRollsBackTheWholeWrite()
 {
     TestDataFolder folder;
@@ -338,13 +613,16 @@ void TestDbLocal::failedCommitIsReportedAndRolledBack()
     QCOMPARE(db.Execute(QStringLiteral("PRAGMA foreign_keys=ON;"
                                        "CREATE TEMP TABLE parent(id INTEGER PRIMARY KEY);"
                                        "CREATE TEMP TABLE child(pid REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);")), 0);
+    bool notified = false;
     {
         DbTransaction tx(db);
         QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('x')")), 0);
         QCOMPARE(db.Execute(QStringLiteral("insert into child values(99)")), 0);
+        db.AfterCommit([&notified] { notified = true; });
         QVERIFY(tx.Commit() != 0);
         QVERIFY(db.LastError().contains(QStringLiteral("FOREIGN KEY")));
     }
+    QVERIFY(!notified);
     QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")), QStringLiteral("0"));
     DbTransaction next(db);
     QVERIFY(next.Ok());
