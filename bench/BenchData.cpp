@@ -9,7 +9,7 @@
 #include "common/TextRules.h"
 #include "db/DBLocal.h"
 #include "membership/MemTypeStore.h"
-#include "membership/MemberRecords.h"
+#include "circulation/CartEntry.h"
 #include "session/Config.h"
 
 #include <QDir>
@@ -270,7 +270,7 @@ BookRecord MakeBook(Rng& rng, const Reference& ref, int registrationYear)
     const int kind = rng.Below(100);
     b.gclxId = kind < 90 ? 1 : kind < 98 ? 2 : 3;
     b.zuozhe = PersonName(rng);
-    b.dingjia = rng.Between(98, 1680) / 10.0;
+    b.dingjia = Money::FromCents(rng.Between(98, 1680) * 10);
     b.pubid = ref.publishers.at(rng.Skewed(static_cast<int>(ref.publishers.size())));
     b.chbanriqi = QStringLiteral("%1-%2").arg(rng.Between(1990, registrationYear - 1)).arg(rng.Between(1, 12), 2, 10, QChar(u'0'));
     if (rng.Chance(40))
@@ -522,16 +522,16 @@ DbStatus FillMembers(CDBLocal& db, const MemberOptions& options, MemberDataInfo*
         MemTypeInfo t;
         t.name = QString::fromUtf8(p.name);
         t.validMonths = p.months;
-        t.deposit = p.deposit;
-        t.fee = p.fee;
+        t.deposit = Money::FromYuan(p.deposit);
+        t.fee = Money::FromYuan(p.fee);
         t.feeMode = p.mode;
         t.totalCount = p.totalCount;
-        t.overdueFee = 0.5f;
+        t.overdueFee = Rate::FromText(QStringLiteral("0.5"));
         t.bookLimit = p.bookLimit;
         t.renewals = 1;
         t.loanDays = p.loanDays;
-        t.fineMultiplier = 1.0f;
-        t.discount = p.discount;
+        t.fineMultiplier = Rate::FromMicros(Rate::kScale);
+        t.discount = Rate::FromStored(p.discount);
         t.holiday = p.mode == MemTypeInfo::kMonthly ? 1 : 0;
         if (const DbStatus st = typeStore.AddMemType(t); !st)
             return st;

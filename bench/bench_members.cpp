@@ -54,9 +54,9 @@ Env& E()
     return env;
 }
 
-QList<MemberCart> Ours()
+QList<MemberAndType> Ours()
 {
-    QList<MemberCart> out;
+    QList<MemberAndType> out;
     if (const DbStatus st = E().store->LoadActiveMemberCarts(out); !st)
         Die("load", st.reason);
     return out;
@@ -77,7 +77,8 @@ QString Text(sqlite3_stmt* stmt, int column)
 }
 
 int Int(sqlite3_stmt* stmt, int column) { return sqlite3_column_int(stmt, column); }
-float Real(sqlite3_stmt* stmt, int column) { return static_cast<float>(sqlite3_column_double(stmt, column)); }
+Money Amount(sqlite3_stmt* stmt, int column) { return Money::FromStored(sqlite3_column_double(stmt, column)); }
+Rate Ratio(sqlite3_stmt* stmt, int column) { return Rate::FromStored(sqlite3_column_double(stmt, column)); }
 
 // The day part of an expiry as the store compares it with today.
 QString ExpiryDay(const QString& expiry)
@@ -111,11 +112,7 @@ QString BackFillExpiry(int memberId, const QString& regDate, int months)
 
 // A real as its text reads: what a reader that keeps the result table's
 // conversion would pay for (the engine formats the number first).
-float RealViaText(sqlite3_stmt* stmt, int column)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return static_cast<float>(text ? std::strtod(text, nullptr) : 0.0);
-}
+Money AmountViaText(sqlite3_stmt* stmt, int column) { return Money::FromText(Text(stmt, column)); }
 
 // The type from a result table of this one row, read as the store reads it.
 MemTypeInfo TypeFromTable(sqlite3_stmt* stmt)
@@ -136,15 +133,15 @@ struct RawWay {
     bool typeOncePerType = false;  // the type's columns read once per type id
 };
 
-QList<MemberCart> Raw(RawWay way = {})
+QList<MemberAndType> Raw(RawWay way = {})
 {
     sqlite3_stmt* stmt = Prepare(kActiveCarts);
     const QString today = TodayText();
-    QList<MemberCart> out;
+    QList<MemberAndType> out;
     QHash<qint64, MemTypeInfo> typesSeen;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        MemberCart cart;
+        MemberAndType cart;
         MemberInfo& m = cart.member;
         m.id = Int(stmt, 0);
         m.cardNo = Text(stmt, 1);
@@ -160,10 +157,10 @@ QList<MemberCart> Raw(RawWay way = {})
         m.expiry = Text(stmt, 11);
         m.loanCount = Int(stmt, 12);
         m.status = Int(stmt, 13);
-        m.balance = way.realsViaText ? RealViaText(stmt, 14) : Real(stmt, 14);
-        m.balance2 = way.realsViaText ? RealViaText(stmt, 15) : Real(stmt, 15);
-        m.deposit = Int(stmt, 16);
-        m.fee = Int(stmt, 17);
+        m.balance = way.realsViaText ? AmountViaText(stmt, 14) : Amount(stmt, 14);
+        m.balance2 = way.realsViaText ? AmountViaText(stmt, 15) : Amount(stmt, 15);
+        m.deposit = Money::FromYuan(Int(stmt, 16));
+        m.fee = Money::FromYuan(Int(stmt, 17));
         m.leftTimes = Int(stmt, 18);
         m.operId = Int(stmt, 19);
         m.remark = Text(stmt, 20);
@@ -183,19 +180,19 @@ QList<MemberCart> Raw(RawWay way = {})
             t.id = Int(stmt, f + 0);
             t.name = Text(stmt, f + 1);
             t.validMonths = Int(stmt, f + 2);
-            t.deposit = Int(stmt, f + 3);
-            t.fee = Int(stmt, f + 4);
+            t.deposit = Money::FromYuan(Int(stmt, f + 3));
+            t.fee = Money::FromYuan(Int(stmt, f + 4));
             t.xianzhi = Text(stmt, f + 5);
             t.feeMode = Int(stmt, f + 6);
-            t.loanFee = Real(stmt, f + 7);
+            t.loanFee = Ratio(stmt, f + 7);
             t.totalCount = Int(stmt, f + 8);
-            t.overdueFee = Real(stmt, f + 9);
+            t.overdueFee = Ratio(stmt, f + 9);
             t.limitMode = Int(stmt, f + 10);
             t.bookLimit = Int(stmt, f + 11);
             t.renewals = Int(stmt, f + 12);
             t.loanDays = Int(stmt, f + 13);
-            t.fineMultiplier = Real(stmt, f + 14);
-            t.discount = Real(stmt, f + 15);
+            t.fineMultiplier = Ratio(stmt, f + 14);
+            t.discount = Ratio(stmt, f + 15);
             t.holiday = Int(stmt, f + 16);
         }
         if (m.expiry.isEmpty())
@@ -210,7 +207,7 @@ QList<MemberCart> Raw(RawWay way = {})
     return out;
 }
 
-auto Fields(const MemberCart& c)
+auto Fields(const MemberAndType& c)
 {
     const MemberInfo& m = c.member;
     const MemTypeInfo& t = c.type;
@@ -224,9 +221,9 @@ auto Fields(const MemberCart& c)
 // Both arms must build the same carts, or the comparison means nothing.
 void CheckSameCarts()
 {
-    const QList<MemberCart> ours = Ours();
+    const QList<MemberAndType> ours = Ours();
     for (const RawWay way : {RawWay{false, false}, RawWay{true, false}, RawWay{true, true}}) {
-        const QList<MemberCart> raw = Raw(way);
+        const QList<MemberAndType> raw = Raw(way);
         if (ours.size() != raw.size())
             Die("the arms load different numbers of members",
                 QStringLiteral("%1 / %2").arg(ours.size()).arg(raw.size()));
@@ -235,7 +232,7 @@ void CheckSameCarts()
                 Die("the arms differ at member", QString::number(ours.at(i).member.id));
     }
     int expired = 0, lost = 0, stopped = 0;
-    for (const MemberCart& c : ours) {
+    for (const MemberAndType& c : ours) {
         expired += c.member.status == MemberStatus::kExpired;
         lost += c.member.status == MemberStatus::kLost;
         stopped += c.member.status == MemberStatus::kStopped;

@@ -44,7 +44,7 @@ const QString kOperName = QStringLiteral("admin");
 constexpr int kCouponValue = 10;
 constexpr double kAccount = 30.25;
 constexpr double kCash = 11.5;
-constexpr float kCharge = 25.5f;  // each purchase, one copy
+constexpr double kCharge = 25.5;  // each purchase, one copy
 constexpr int kPoolBatch = 500;   // carts' worth of coupons and open loans per top-up
 
 void Die(const char* what, const QString& why = QString())
@@ -81,7 +81,13 @@ Env& E()
 // ---- raw statements ----
 
 // The statement texts exactly as the stores send them.
-const char* const kBegin = "BEGIN;";
+const char* const kBegin = "BEGIN IMMEDIATE;";
+// the guards inside the settlement: a step, and a step inside a step
+const char* const kStep = "SAVEPOINT dbtx_2;";
+const char* const kStepDone = "RELEASE dbtx_2;";
+const char* const kStepUndone = "ROLLBACK TO dbtx_2; RELEASE dbtx_2;";
+const char* const kInnerStep = "SAVEPOINT dbtx_3;";
+const char* const kInnerStepDone = "RELEASE dbtx_3;";
 const char* const kCommit = "COMMIT;";
 const char* const kRollback = "ROLLBACK;";
 const char* const kBookReRead = "SELECT * from bookView  where id=? ;";
@@ -98,11 +104,11 @@ const char* const kBackIn = "UPDATE bookInfo SET book_ijcs=book_ijcs-1 WHERE boo
                             "(select bookbor_tsid from bookBrow where bookbor_lsh=?);";
 const char* const kBalance = "select mem_zhye from member where mem_id=?";
 const char* const kSpendCoupon =
-    "UPDATE coupons SET co_uCostMemId=?,co_strCostMemName=?,co_strCostDate=? WHERE co_uId=?";
+    "UPDATE coupons SET co_uCostMemId=?,co_strCostMemName=?,co_strCostDate=? WHERE co_uId=? and co_uCostMemId=?";
 const char* const kAddLedger = "INSERT INTO liushui(mem_id,action,xianjin,zhanghu,daijinquan,daijinid,fQianKuan,"
                                "strQKYuanYin,Oper_id,memo) VALUES(?,?,?,?,?,?,?,?,?,?);";
-const char* const kUseCount = "update member set mem_leftTimes=mem_leftTimes - 1 where mem_id=?;";
-const char* const kDeduct = "update member set mem_zhye=mem_zhye - ? where mem_id=?;";
+const char* const kUseCount = "update member set mem_leftTimes=mem_leftTimes + ? where mem_id=?;";
+const char* const kDeduct = "update member set mem_zhye=round(mem_zhye + ?, 2) where mem_id=?;";
 
 // bookView's copies, out on loan and sold
 constexpr int kNumColumn = 30, kBorrowedColumn = 31, kSoldColumn = 32;
@@ -212,6 +218,9 @@ bool RawSettle(Runner& r, const RawCart& c, bool untilBalance = false)
     };
     for (const int loanId : c.returns) {
         memo += "还书 ";
+        // an optional step holding the return's own guard
+        if (!r.Exec(kStep) || !r.Exec(kInnerStep))
+            return fail();
         sqlite3_stmt* s = r.Start(kCloseLoan);
         if (!s)
             return fail();
@@ -226,18 +235,22 @@ bool RawSettle(Runner& r, const RawCart& c, bool untilBalance = false)
             return fail();
         const int changed = sqlite3_column_int(s, 0);
         r.Finish(s);
-        if (changed == 0)
-            continue;  // already closed: the settlement goes on
+        if (changed == 0) {
+            // already closed: the step is undone and the settlement goes on
+            if (!r.Exec(kInnerStepDone) || !r.Exec(kStepUndone))
+                return fail();
+            continue;
+        }
         s = r.Start(kBackIn);
         if (!s)
             return fail();
         sqlite3_bind_int(s, 1, loanId);
-        if (!r.Run(s))
+        if (!r.Run(s) || !r.Exec(kInnerStepDone) || !r.Exec(kStepDone))
             return fail();
     }
     for (const int bookId : c.lends) {
         memo += "借书 ";
-        if (!inStock(bookId, 1))
+        if (!inStock(bookId, 1) || !r.Exec(kStep))
             return fail();
         sqlite3_stmt* s = r.Start(kAddLoan);
         if (!s)
@@ -255,7 +268,7 @@ bool RawSettle(Runner& r, const RawCart& c, bool untilBalance = false)
         if (!s)
             return fail();
         sqlite3_bind_int(s, 1, bookId);
-        if (!r.Run(s))
+        if (!r.Run(s) || !r.Exec(kStepDone))
             return fail();
         s = r.Start(kReadCount);
         if (!s)
@@ -266,7 +279,7 @@ bool RawSettle(Runner& r, const RawCart& c, bool untilBalance = false)
     }
     for (const int bookId : c.buys) {
         memo += "买书 ";
-        if (!inStock(bookId, 1))
+        if (!inStock(bookId, 1) || !r.Exec(kStep))
             return fail();
         sqlite3_stmt* s = r.Start(kAddSale);
         if (!s)
@@ -282,7 +295,7 @@ bool RawSettle(Runner& r, const RawCart& c, bool untilBalance = false)
             return fail();
         sqlite3_bind_int(s, 1, 1);
         sqlite3_bind_int(s, 2, bookId);
-        if (!r.Run(s))
+        if (!r.Run(s) || !r.Exec(kStepDone))
             return fail();
     }
     // the balance as it stands now
@@ -300,14 +313,23 @@ bool RawSettle(Runner& r, const RawCart& c, bool untilBalance = false)
     BindText(s, 2, c.memberName);
     BindText(s, 3, nowText);
     sqlite3_bind_int(s, 4, c.couponId);
+    sqlite3_bind_int(s, 5, 0);
     if (!r.Run(s))
+        return fail();
+    // spent once: exactly one row
+    s = r.Start(kChanges);
+    if (!s || sqlite3_step(s) != SQLITE_ROW)
+        return fail();
+    const bool spent = sqlite3_column_int(s, 0) == 1;
+    r.Finish(s);
+    if (!spent)
         return fail();
     if (!(s = r.Start(kAddLedger)))
         return fail();
     sqlite3_bind_int(s, 1, c.memberId);
     sqlite3_bind_int(s, 2, 0);
-    sqlite3_bind_double(s, 3, Cents(static_cast<float>(kCash)));
-    sqlite3_bind_double(s, 4, Cents(static_cast<float>(kAccount)));
+    sqlite3_bind_double(s, 3, Cents(kCash));
+    sqlite3_bind_double(s, 4, Cents(kAccount));
     sqlite3_bind_int(s, 5, kCouponValue);
     BindText(s, 6, c.couponCode);
     sqlite3_bind_double(s, 7, 0.0);
@@ -319,13 +341,14 @@ bool RawSettle(Runner& r, const RawCart& c, bool untilBalance = false)
     if (c.countCard) {
         if (!(s = r.Start(kUseCount)))
             return fail();
-        sqlite3_bind_int(s, 1, c.memberId);
+        sqlite3_bind_int(s, 1, -1);
+        sqlite3_bind_int(s, 2, c.memberId);
         if (!r.Run(s))
             return fail();
     }
     if (!(s = r.Start(kDeduct)))
         return fail();
-    sqlite3_bind_double(s, 1, kAccount);
+    sqlite3_bind_double(s, 1, -Cents(kAccount));
     sqlite3_bind_int(s, 2, c.memberId);
     if (!r.Run(s))
         return fail();
@@ -437,12 +460,12 @@ OurCart BuildOurs(const Takings& t)
     for (const BookRecord& b : e.lent)
         c.cart.entries.append(CartEntry::Borrow(b));
     for (const BookRecord& b : e.bought)
-        c.cart.entries.append(CartEntry::Buy(b, 1, kCharge));
-    c.pay.account = kAccount;
-    c.pay.couponValue = kCouponValue;
+        c.cart.entries.append(CartEntry::Buy(b, 1, Money::FromStored(kCharge)));
+    c.pay.account = Money::FromStored(kAccount);
+    c.pay.couponValue = Money::FromYuan(kCouponValue);
     c.pay.couponId = t.coupon.first;
     c.pay.couponCode = t.coupon.second;
-    c.pay.cash = kCash;
+    c.pay.cash = Money::FromStored(kCash);
     return c;
 }
 
@@ -684,7 +707,7 @@ void Print(const std::vector<Probe>& probes, const std::vector<std::vector<Times
 bool OursUntilBalance(const Takings& t)
 {
     OurCart c = BuildOurs(t);
-    c.pay.account = 1e12;
+    c.pay.account = Money::FromYuan(10000000000);
     const Settlement::Outcome out = Settlement(E().db).Settle(c.cart, c.pay, kOperId, kOperName);
     return !out.settled && out.notices.size() == 1;
 }

@@ -23,12 +23,12 @@ void RunModal(CVellumstackDlg* window)
 
 } // namespace
 
-CVellumstackDlg::ModuleTable ProgramModules()
+CVellumstackDlg::ModuleTable ProgramModules(CartState& carts)
 {
     CVellumstackDlg::ModuleTable table;
     // pages, by command (803 opens the page of 802)
     table.pages.insert(800, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgFolioharbor(w); });
-    table.pages.insert(801, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgBookBrow(w->Carts(), w); });
+    table.pages.insert(801, [&carts](CVellumstackDlg* w) -> CModulePage* { return new CDlgBookBrow(carts, w); });
     table.pages.insert(805, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemClsManage(w); });
     table.pages.insert(806, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemManage(w); });
     table.pages.insert(1275, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgCouponsManage(w); });
@@ -38,10 +38,10 @@ CVellumstackDlg::ModuleTable ProgramModules()
     table.dialogs.insert(930, RunModal<CDlgChangePwd>);
     table.dialogs.insert(950, RunModal<CDlgLogin>);
     // the cart window: one, modeless, owned by the main window
-    table.dialogs.insert(970, [](CVellumstackDlg* w) {
+    table.dialogs.insert(970, [&carts](CVellumstackDlg* w) {
         auto* cart = w->findChild<CDlgCarDetail*>();
         if (!cart)
-            cart = new CDlgCarDetail(w->Carts(), w);
+            cart = new CDlgCarDetail(carts, w);
         cart->show();
         cart->move(w->geometry().center() - cart->rect().center());
         cart->raise();

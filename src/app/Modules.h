@@ -1,6 +1,9 @@
 #pragma once
 #include "shell/CVellumstackDlg.h"
 
+class CartState;
+
 // The one table of what the main window's commands open: each subsystem's
-// pages and dialogs are listed here, nowhere else.
-CVellumstackDlg::ModuleTable ProgramModules();
+// pages and dialogs are listed here, nowhere else. The counter pages and the
+// cart window share `carts`, which must outlive the window.
+CVellumstackDlg::ModuleTable ProgramModules(CartState& carts);

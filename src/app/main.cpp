@@ -1,6 +1,8 @@
 #include "app/Modules.h"
 #include "admin/CDlgLogin.h"
 #include "app/Startup.h"
+#include "circulation/CartState.h"
+#include "circulation/CounterLinkInstall.h"
 #include "session/AppState.h"
 #include "db/DBLocal.h"
 #include "platform/Prompt.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -50,7 +53,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    SingleInstance instance(folder);
+    // one copy per database file: two data folders may share one through a link
+    SingleInstance instance(QDir(folder).filePath(QString::fromUtf8(App::kDatabaseFile)));
     switch (instance.Acquire()) {
     case SingleInstance::Result::First: break;
     case SingleInstance::Result::Activated: return 0;
@@ -67,6 +71,7 @@ int main(int argc, char* argv[])
     if (Startup::LaunchUpdater(folder) == Startup::UpdaterResult::TakesOver)
         return 0;
 
+    InstallCounterLink();
     auto db = std::make_unique<CDBLocal>();
     App::SetDb(db.get());
     if (!Startup::OpenDatabase(*db, App::DatabasePath(), App::Cfg())) {
@@ -81,7 +86,9 @@ int main(int argc, char* argv[])
         loggedIn = login.exec() == QDialog::Accepted;
     }
     if (loggedIn) {
-        CVellumstackDlg window(ProgramModules());
+        // the counter's carts belong to the run, not to a window or a page
+        CartState carts;
+        CVellumstackDlg window(ProgramModules(carts), &carts);
         window.showMaximized();
         rc = app.exec();
     }

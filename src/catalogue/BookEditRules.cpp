@@ -60,7 +60,7 @@ Notice BookEditRules::CheckEntry(const BookEntryFacts& entry, const BookEditSwit
         return Notice::Refusal(Utf8("亲，条形码不能不填啊——用它来检索图书，那老方便了"), Utf8("粗错了"));
     if (entry.title.trimmed().isEmpty())
         return Notice::Refusal(Utf8("亲，连书名都懒得填，你确定你不是来捣乱的^_^ ??"), Utf8("严肃点"));
-    if (switches.price && entry.price <= 0)
+    if (switches.price && entry.price <= Money())
         return Notice::Refusal(Utf8("亲，图书定价不能为0 哦，请耐心填写！"), Utf8("严肃点"));
     if (switches.author && entry.author.trimmed().isEmpty())
         return Notice::Refusal(Utf8("作者必须填写哦"), Utf8(Notice::kTitle));
@@ -150,7 +150,7 @@ void BookEditRules::ApplyHit(BookRecord& fields, const BookRecord& hit, bool onl
     take(fields.guanJianCi, hit.guanJianCi);
     take(fields.chbanriqi, UnifyDate(hit.chbanriqi));
     take(fields.isbn, hit.isbn);
-    if (!onlyEmpty || fields.dingjia <= 0)
+    if (!onlyEmpty || fields.dingjia <= Money())
         fields.dingjia = hit.dingjia;
     if (!hit.picFile.isEmpty())
         fields.picFile = hit.picFile;

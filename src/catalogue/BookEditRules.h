@@ -26,7 +26,7 @@ struct BookEntryFacts {
     QString barcode;
     QString title;
     QString author;
-    double price = 0;
+    Money price;
     bool shelfChosen = false;
     bool categoryChosen = false;
     bool publisherGiven = false;  // chosen, or a name typed

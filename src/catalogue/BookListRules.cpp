@@ -1,6 +1,5 @@
 #include "BookListRules.h"
 
-#include <charconv>
 
 namespace {
 
@@ -80,13 +79,15 @@ QList<BookListRules::Column> BookListRules::Columns()
             {U("开本"), 60},     {U("录入日期"), 80}};
 }
 
-QString BookListRules::PriceText(double price)
+QString BookListRules::PriceText(Money price)
 {
-    // Prices are single precision: the shortest text that reads back as the
-    // same float, so 19.9 stored through a float shows as 19.9.
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(price), std::chars_format::fixed);
-    return QString::fromLatin1(buffer, end.ptr - buffer);
+    // the shortest text of the amount: 19.9, 20, 19.95
+    QString text = price.Text();
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 QStringList BookListRules::RowTexts(const BookRecord& b)

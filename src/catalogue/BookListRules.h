@@ -48,5 +48,5 @@ public:
     // The cells of one book, in the order of Columns().
     static QStringList RowTexts(const BookRecord& book);
     // The price as a number: its shortest decimal, no trailing zeros.
-    static QString PriceText(double price);
+    static QString PriceText(Money price);
 };

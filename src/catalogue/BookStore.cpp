@@ -78,7 +78,7 @@ BookRecord RecordOf(const dbResult& r, int row)
     T(7, b.guancang);
     T(8, b.zuozhe);
     if (9 < columns)
-        b.dingjia = DecimalText(r.Cell(row, 9));
+        b.dingjia = Money::FromText(r.Cell(row, 9));
     I(10, b.pubid);
     T(11, b.pubname);
     T(12, b.chbanriqi);
@@ -290,7 +290,7 @@ DbStatus BookStore::UpdateBook(const BookRecord& b)
         "book_ijcs=?,book_iscs=?,book_szsj =?,book_ijccs =?,book_mnrjj =?,book_mbz  =?,book_lrczyid =?  "
         "where book_id=?;");
     return m_db.StatusOf(m_db.Execute(
-        sql, {b.tiaoma, b.name, b.pym, b.flid, b.gclxId, b.zuozhe, b.dingjia, b.pubid, b.chbanriqi, b.guanJianCi,
+        sql, {b.tiaoma, b.name, b.pym, b.flid, b.gclxId, b.zuozhe, b.dingjia.Stored(), b.pubid, b.chbanriqi, b.guanJianCi,
               b.isbn, b.cbm, b.banCiId, b.issn, b.gncn, b.cbzqId, b.readAge1, b.zbdw, b.yyId, b.ztxtId, b.fujianid,
               b.dengji, b.num, b.borwnum, b.selnum, b.shujiaid, b.browTimes, b.jianjie, b.remark, b.operid, b.id}));
 }

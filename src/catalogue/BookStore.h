@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Money.h"
 #include "db/DbStatus.h"
 
 #include <QList>
@@ -18,7 +19,7 @@ struct BookRecord {
     int gclxId = 0;          // 6  collection type (list 0)
     QString guancang;        // 7
     QString zuozhe;          // 8  author
-    double dingjia = 0;      // 9  price
+    Money dingjia;           // 9  price
     int pubid = 0;           // 10 publisher id
     QString pubname;         // 11
     QString chbanriqi;       // 12 publication date

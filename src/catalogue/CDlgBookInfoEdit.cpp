@@ -357,7 +357,7 @@ void CDlgBookInfoEdit::FillFields(const BookRecord& b)
     m_author->setText(b.zuozhe);
     m_pubDate->setText(b.chbanriqi);
     m_keywords->setText(b.guanJianCi);
-    m_price->setValue(b.dingjia);
+    m_price->setValue(b.dingjia.Stored());
     m_readAge->setText(b.readAge1);
     m_summary->setPlainText(b.jianjie);
     m_cn->setText(b.gncn);
@@ -558,7 +558,7 @@ BookRecord CDlgBookInfoEdit::TakeFields() const
     b.zuozhe = m_author->text().trimmed();
     b.chbanriqi = m_pubDate->text();
     b.guanJianCi = m_keywords->text();
-    b.dingjia = m_price->value();
+    b.dingjia = Money::FromStored(m_price->value());
     b.readAge1 = m_readAge->text();
     b.jianjie = m_summary->toPlainText();
     b.gncn = m_cn->text();
@@ -809,7 +809,7 @@ void CDlgBookInfoEdit::OnHit(const BookRecord& hit)
     m_results.push_back(std::make_unique<BookRecord>(hit));
     BookRecord* rec = m_results.back().get();
     m_grid->AddRow({QString::number(m_results.size()), rec->isbn, rec->name, rec->zuozhe,
-                    QString::asprintf("%.2f", rec->dingjia), rec->pubname, rec->jianjie},
+                    rec->dingjia.Text(), rec->pubname, rec->jianjie},
                    rec);
     m_grid->AdjustLayout();
     if (m_progress.Hit())
@@ -848,7 +848,7 @@ void CDlgBookInfoEdit::ApplyHit(BookRecord& hit)
     fields.guanJianCi = m_keywords->text();
     fields.chbanriqi = m_pubDate->text();
     fields.isbn = m_isbn->text();
-    fields.dingjia = m_price->value();
+    fields.dingjia = Money::FromStored(m_price->value());
     BookEditRules::ApplyHit(fields, hit, BookEditRules::OnlyEmptyFields(m_onlyEmpty->isChecked(), RuleMode()));
     m_title->setText(fields.name);
     m_author->setText(fields.zuozhe);
@@ -857,7 +857,7 @@ void CDlgBookInfoEdit::ApplyHit(BookRecord& hit)
     m_keywords->setText(fields.guanJianCi);
     m_pubDate->setText(fields.chbanriqi);
     m_isbn->setText(fields.isbn);
-    m_price->setValue(fields.dingjia);
+    m_price->setValue(fields.dingjia.Stored());
     if (!fields.picFile.isEmpty()) {
         m_coverFile = fields.picFile;
         ShowCover(m_coverFile);

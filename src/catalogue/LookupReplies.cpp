@@ -79,7 +79,7 @@ std::optional<QList<BookRecord>> ReadFirstStore(const QByteArray& body, const QS
         b.jianjie = CleanSummary(Text(item, "desc"));
         b.isbn = Text(item, "isbn");
         if (const Value* price = Member(item, "price"); price && price->IsNumber())
-            b.dingjia = price->GetDouble();
+            b.dingjia = Money::FromStored(price->GetDouble());
         // without a picture name or a picture service there is nothing to fetch
         if (const QString img = Text(item, "imgUrl"); !img.isEmpty() && !base.isEmpty())
             b.picUrl = base + QStringLiteral("/s/") + img;
@@ -138,11 +138,7 @@ QString CleanSummary(QString summary)
     return summary;
 }
 
-double PriceText(const QString& text)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() ? 0.0 : DecimalText(t);
-}
+Money PriceText(const QString& text) { return Money::FromText(text.trimmed()); }
 
 QString UrlEncode(const QString& text)
 {

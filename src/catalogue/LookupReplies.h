@@ -25,7 +25,7 @@ QString StripTitleMarkup(QString title);
 // The first store's summaries carry escaped mark-up; these pieces go, in order.
 QString CleanSummary(QString summary);
 // A price text of the second store: its decimal value, 0 when blank.
-double PriceText(const QString& text);
+Money PriceText(const QString& text);
 
 // Every byte of the UTF-8 form as "%" and two lowercase hex digits.
 QString UrlEncode(const QString& text);

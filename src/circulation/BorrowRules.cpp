@@ -140,17 +140,8 @@ Notice BorrowRules::ForcedReturnQuestion(const LoanInfo& loan)
 
 Notice BorrowRules::ForceReturn(const LoanInfo& loan, BookRecord& row)
 {
-    const QString title = QStringLiteral("强制归还失败");
-    DbTransaction tx(m_db);
-    if (!tx.Ok())
-        return Notice::Failure(QStringLiteral("更新借书记录失败"), title);
-    if (m_db.Execute(QStringLiteral("update bookbrow set bookbor_bookstau=? where bookbor_lsh=?;"),
-                     {LoanStatus::kReturned, loan.id}) != 0)
-        return Notice::Failure(QStringLiteral("更新借书记录失败"), title);
-    if (m_db.Execute(QStringLiteral("update bookInfo set book_ijcs=book_ijcs-1 where book_id=?;"), {row.id}) != 0)
-        return Notice::Failure(QStringLiteral("更新图书状态"), title);
-    if (tx.Commit() != 0)
-        return Notice::Failure(QStringLiteral("更新借书记录失败"), title);
+    if (const DbStatus st = LoanStore(m_db).ForceReturnLoan(loan); !st)
+        return Notice::Failure(st.reason, QStringLiteral("强制归还失败"));
     row.borwnum -= 1;
     return Notice::Note(QStringLiteral("强制归还成功"));
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "membership/MemberRecords.h"
+#include "CartEntry.h"
 
 #include "common/Notice.h"
 #include "db/DbStatus.h"

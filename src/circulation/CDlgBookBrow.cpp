@@ -7,6 +7,7 @@
 #include "membership/MemberEvents.h"
 #include "membership/MemberStore.h"
 #include "platform/Prompt.h"
+#include "shell/PermissionCheck.h"
 #include "session/AppState.h"
 #include "session/Config.h"
 #include "widgets/CCombGrid.h"
@@ -164,7 +165,10 @@ CDlgBookBrow::CDlgBookBrow(CartState& carts, QWidget* parent) : CModulePage(pare
     // F9: the scanner hand stays on the keyboard all the way to the payment
     auto* settle = new QShortcut(QKeySequence(Qt::Key_F9), this);
     settle->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(settle, &QShortcut::activated, this, [this] { SettleCurrentCart(m_carts, window()); });
+    connect(settle, &QShortcut::activated, this, [this] {
+        if (CheckPermission(Perm::Borrow))
+            SettleCurrentCart(m_carts, window());
+    });
 
     BuildMemberPicker();
     LoadGrid();
@@ -201,14 +205,14 @@ void CDlgBookBrow::BuildMemberPicker()
     list->setAccessibleName(QStringLiteral("会员"));
     for (const auto& c : kMemberColumns)
         list->InsertColumn(QString::fromUtf8(c.title), c.width);
-    QList<MemberCart> carts;
-    const DbStatus st = MemberStore(App::Db()).LoadActiveMemberCarts(carts);
+    QList<MemberAndType> members;
+    const DbStatus st = MemberStore(App::Db()).LoadActiveMemberCarts(members);
     if (!st)
         Prompt::Error(st.reason, QStringLiteral("获取会员信息时出错"));
     std::vector<PopupGridRow> rows;
-    rows.reserve(carts.size());
-    for (MemberCart& c : carts) {
-        m_members.push_back(std::move(c));
+    rows.reserve(members.size());
+    for (MemberAndType& c : members) {
+        m_members.emplace_back(std::move(c));
         MemberCart& m = m_members.back();
         rows.push_back({Rules::MemberCells(m), &m, Colour(Rules::MemberColour(m.member.status))});
     }
@@ -383,6 +387,9 @@ void CDlgBookBrow::BorrowRow(int row)
     auto* book = row >= 0 ? m_grid->Record<BookRecord>(row) : nullptr;
     if (!book)
         return;
+    // asked when the action runs: the operator may have changed since the page opened
+    if (!CheckPermission(Perm::Borrow))
+        return;
     bool added = false;
     const Notice n = Rules(App::Db()).Borrow(m_carts, *book, m_allowance,
                                              [](const Notice& q) { return Prompt::Ask(q.text, q.title); }, added);
@@ -414,6 +421,8 @@ void CDlgBookBrow::ViewBook()
 
 void CDlgBookBrow::ForceReturn()
 {
+    if (!CheckPermission(Perm::Borrow))
+        return;
     const int row = SelectedRow();
     auto* book = row >= 0 ? m_grid->Record<BookRecord>(row) : nullptr;
     if (const Notice n = BorrowRules::CheckForcedReturn(book); !n.Empty()) {

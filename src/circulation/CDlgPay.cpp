@@ -2,6 +2,8 @@
 #include "CartRules.h"
 #include "CartState.h"
 
+#include "common/Clock.h"
+
 #include "membership/MemberStore.h"
 #include "platform/Prompt.h"
 #include "session/AppState.h"
@@ -25,11 +27,6 @@ W* Named(W* w, const char* objectName, const QString& accessibleName)
     w->setObjectName(QString::fromLatin1(objectName));
     w->setAccessibleName(accessibleName);
     return w;
-}
-
-QString Money(double v)
-{
-    return QString::number(v, 'f', 2);
 }
 
 void SetText(QLineEdit* field, const QString& text)
@@ -64,7 +61,9 @@ CDlgPay::CDlgPay(MemberCart& cart, QWidget* parent) : QDialog(parent), m_cart(ca
             cart.type = fresh.type;
         }
     }
-    m_state = std::make_unique<PayState>(CartRules::Total(cart), static_cast<double>(cart.member.balance), unspent);
+    // the returns are charged as of now, however the cart got here (F9 skips the cart window)
+    CartRules::PriceReturns(cart, Clock::Now());
+    m_state = std::make_unique<PayState>(CartRules::Total(cart), cart.member.balance, unspent);
 
     const auto value = [this](const char* name, const QString& label) { return Named(new QLabel(this), name, label); };
     m_card = value("cardNo", QStringLiteral("会员卡号"));
@@ -135,7 +134,7 @@ CDlgPay::CDlgPay(MemberCart& cart, QWidget* parent) : QDialog(parent), m_cart(ca
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    const auto number = [](const QString& text) { return text.trimmed().toDouble(); };
+    const auto number = [](const QString& text) { return Money::FromText(text.trimmed()); };
     connect(m_useBalance, &QCheckBox::toggled, this, [this](bool on) {
         Prompt::Show(m_state->BalanceClicked(on));
         Show();
@@ -174,8 +173,8 @@ CDlgPay::CDlgPay(MemberCart& cart, QWidget* parent) : QDialog(parent), m_cart(ca
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     SetText(m_rounding, m_state->RoundingText());
-    SetText(m_account, Money(m_state->AccountAmount()));
-    SetText(m_cash, Money(m_state->CashAmount()));
+    SetText(m_account, m_state->AccountAmount().Text());
+    SetText(m_cash, m_state->CashAmount().Text());
     Show();
 }
 
@@ -206,9 +205,9 @@ void CDlgPay::Show()
     SetBox(m_useCoupon, s.CouponSwitch());
     // the field being typed in keeps the operator's text unless the state
     // put its amount right
-    const auto amount = [this](QLineEdit* field, double value) {
-        if (field != m_editing || qAbs(field->text().trimmed().toDouble() - value) >= 0.005)
-            SetText(field, Money(value));
+    const auto amount = [this](QLineEdit* field, Money value) {
+        if (field != m_editing || Money::FromText(field->text().trimmed()) != value)
+            SetText(field, value.Text());
     };
     amount(m_account, s.AccountAmount());
     amount(m_cash, s.CashAmount());
@@ -217,7 +216,7 @@ void CDlgPay::Show()
     m_account->setEnabled(s.AccountFieldEnabled());
     m_cash->setEnabled(s.CashFieldEnabled());
     m_couponCode->setEnabled(s.CouponFieldsEnabled());
-    m_couponValue->setText(QString::number(s.CouponValue()));
+    m_couponValue->setText(QString::number(s.CouponValue().WholeYuan()));
     m_settle->setEnabled(s.CanSettle());
 }
 

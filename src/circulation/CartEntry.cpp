@@ -24,7 +24,7 @@ CartEntry CartEntry::Renew(const LoanInfo& loan)
     return e;
 }
 
-CartEntry CartEntry::Buy(const BookRecord& book, int quantity, float charge)
+CartEntry CartEntry::Buy(const BookRecord& book, int quantity, Money charge)
 {
     CartEntry e;
     e.kind = kBuy;
@@ -54,12 +54,12 @@ QString CartEntry::KindName(Kind kind)
     return QString();
 }
 
-float CartEntry::Amount() const
+Money CartEntry::Amount() const
 {
     switch (kind) {
     case kReturn: return loan.fee;
     case kBuy: return charge;
-    case kExtend: return static_cast<float>(renewal.amount);
-    default: return 0;
+    case kExtend: return renewal.amount;
+    default: return Money();
     }
 }

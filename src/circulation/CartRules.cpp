@@ -2,8 +2,6 @@
 
 #include "common/TextRules.h"
 
-#include <cmath>
-
 namespace {
 
 QString BookCode(int id, const QString& barcode)
@@ -11,23 +9,25 @@ QString BookCode(int id, const QString& barcode)
     return barcode.isEmpty() ? QStringLiteral("%1").arg(id, 8, 10, QLatin1Char('0')) : barcode;
 }
 
-QString Money(double amount)
-{
-    return QString::number(amount, 'f', 2);
-}
-
 } // namespace
 
-float CartRules::ReturnFee(const LoanInfo& loan, const MemTypeInfo* type, const QDateTime& now)
+Money CartRules::ReturnFee(const LoanInfo& loan, const MemTypeInfo* type, const QDateTime& now)
 {
     if (!type)
-        return 0;
+        return Money();
     const QDateTime borrowed = ParseDateText(loan.borrowTime);
     const QDateTime due = ParseDateText(loan.dueDate);
     const qint64 overdue = now > due ? due.secsTo(now) / 86400 : 0;
     const qint64 held = borrowed.secsTo(now) / 86400;
-    return static_cast<float>(held * static_cast<double>(type->loanFee) +
-                              overdue * static_cast<double>(type->overdueFee));
+    // both products exact, the sum rounded once
+    return MoneyFromMicros(held * type->loanFee.Micros() + overdue * type->overdueFee.Micros());
+}
+
+void CartRules::PriceReturns(MemberCart& cart, const QDateTime& now)
+{
+    for (CartEntry& e : cart.entries)
+        if (e.kind == CartEntry::kReturn)
+            e.loan.fee = ReturnFee(e.loan, &cart.type, now);
 }
 
 QStringList CartRules::ListEntry(CartEntry& entry, const MemTypeInfo* type, const QDateTime& now)
@@ -39,14 +39,13 @@ QStringList CartRules::ListEntry(CartEntry& entry, const MemTypeInfo* type, cons
     case CartEntry::kReturn:
         entry.loan.fee = ReturnFee(entry.loan, type, now);
         return {BookCode(entry.loan.bookId, entry.loan.barcode), entry.loan.title, action,
-                Money(entry.loan.fee)};
+                entry.loan.fee.Text()};
     case CartEntry::kRenew:
         return {BookCode(entry.loan.bookId, entry.loan.barcode), entry.loan.title, action, QStringLiteral("0")};
     case CartEntry::kBuy:
-        if (entry.charge <= 0)
-            entry.charge = static_cast<float>(entry.book.dingjia);
-        return {BookCode(entry.book.id, entry.book.tiaoma), entry.book.name, action,
-                Money(entry.charge)};
+        if (entry.charge <= Money())
+            entry.charge = entry.book.dingjia;
+        return {BookCode(entry.book.id, entry.book.tiaoma), entry.book.name, action, entry.charge.Text()};
     case CartEntry::kExtend:
         break;
     }
@@ -86,12 +85,10 @@ Notice CartRules::ClearQuestion()
                         QStringLiteral("提醒"));
 }
 
-double CartRules::Total(const MemberCart& cart)
+Money CartRules::Total(const MemberCart& cart)
 {
-    double total = 0;
+    Money total;
     for (const CartEntry& e : cart.entries)
-        total += static_cast<double>(e.Amount());
-    // amounts are kept in single precision: ten times 0.70 must make 7.00,
-    // not 6.9999999 that the payable amount would cut down to 6
-    return std::round(total * 100) / 100;
+        total += e.Amount();
+    return total;
 }

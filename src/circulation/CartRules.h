@@ -1,5 +1,5 @@
 #pragma once
-#include "membership/MemberRecords.h"
+#include "CartEntry.h"
 
 #include "common/Notice.h"
 
@@ -13,7 +13,10 @@ public:
     // Whole days held times the loan fee plus whole days overdue times the
     // surcharge, of the member's type; no type (no cart): 0. A due date
     // without a time counts from 23:00 of that day.
-    static float ReturnFee(const LoanInfo& loan, const MemTypeInfo* type, const QDateTime& now);
+    static Money ReturnFee(const LoanInfo& loan, const MemTypeInfo* type, const QDateTime& now);
+    // Every return of the cart gets its fee as of `now` (the payment is
+    // worked out from them, whichever way the cart reached it).
+    static void PriceReturns(MemberCart& cart, const QDateTime& now);
 
     // One grid row (编号, 图书名称, 行为, 金额) of an entry; a renewal of the
     // membership is not listed (empty). Listing stores a return's fee on its
@@ -27,6 +30,6 @@ public:
     static Notice ClearQuestion();                         // Yes/No
 
     // The bill: T, the sum of the entries; P, T cut to whole yuan.
-    static double Total(const MemberCart& cart);
-    static double Payable(double total) { return static_cast<double>(static_cast<long long>(total)); }
+    static Money Total(const MemberCart& cart);
+    static Money Payable(Money total) { return total.CutToYuan(); }
 };

@@ -62,8 +62,3 @@ int CartState::EntryCount() const
 {
     return m_current ? static_cast<int>(m_current->entries.size()) : 0;
 }
-
-QString CartState::BadgeText(int entries)
-{
-    return QStringLiteral("{x 4}{i images/20.png }{x 4}小推车{x 4}{c #FF3030}({b}%1{/b}){c}").arg(entries);
-}

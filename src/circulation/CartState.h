@@ -1,17 +1,18 @@
 #pragma once
-#include "membership/MemberRecords.h"
+#include "CartEntry.h"
+
+#include "session/CounterSession.h"
 
 #include <QList>
-#include <QObject>
 #include <optional>
 
 // The carts the counter keeps while it serves several members: the current
 // one, and the others waiting with their entries until their member is
 // picked again.
-class CartState : public QObject {
+class CartState : public CounterSession {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    using CounterSession::CounterSession;
 
     // The current cart; null when nobody is being served.
     MemberCart* Current() { return m_current ? &*m_current : nullptr; }
@@ -28,16 +29,11 @@ public:
     void RemoveEntry(int position);
     void ClearEntries();
     // Entries of the current cart, 0 when there is none.
-    int EntryCount() const;
-    // The cart button's text, in the tool bar's markup.
-    QString BadgeText() const { return BadgeText(EntryCount()); }
-    static QString BadgeText(int entries);
+    int EntryCount() const override;
 
 signals:
     // The current cart is another one (or none): pages show its member.
     void CurrentChanged();
-    // The current cart's entries changed: the badge and the cart window follow.
-    void EntriesChanged();
 
 private:
     std::optional<MemberCart> m_current;

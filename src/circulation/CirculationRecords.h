@@ -1,4 +1,7 @@
 #pragma once
+#include "accounts/LedgerRecords.h"
+#include "common/Money.h"
+
 #include <QString>
 
 // Loan status (bookBrow.bookbor_bookstau). A loan is open while above kReturned.
@@ -6,26 +9,6 @@ namespace LoanStatus {
 inline constexpr int kReturned = 1;
 inline constexpr int kOnLoan = 2;
 inline constexpr int kRenewed = 3;
-}
-
-// Ledger action (liushui.action) and the name the ledger shows for it.
-namespace LedgerAction {
-inline constexpr int kConsume = 0;
-inline constexpr int kTopUp = 1;
-inline constexpr int kDeposit = 2;
-inline constexpr int kRefund = 3;  // the only one whose cash goes out
-inline constexpr int kFee = 4;
-inline QString Name(int action)
-{
-    switch (action) {
-    case kConsume: return QString::fromUtf8("消费");
-    case kTopUp: return QString::fromUtf8("充值");
-    case kDeposit: return QString::fromUtf8("押金");
-    case kRefund: return QString::fromUtf8("退款");
-    case kFee: return QString::fromUtf8("会费");
-    default: return QString();
-    }
-}
 }
 
 // One loan, a row of BookBrowView.
@@ -52,7 +35,7 @@ struct LoanInfo {
     QString author;
     QString publisher;
     QString shelf;
-    float fee = 0;         // worked out by the cart for a return; never stored here
+    Money fee;             // worked out by the cart for a return; never stored here
 };
 
 // One sale, a row of the sales query.
@@ -60,8 +43,8 @@ struct SaleInfo {
     int id = 0;            // bs_id
     int bookId = 0;
     int memberId = -1;     // -1 for a non-member
-    float amount = 0;      // charged for the whole entry
-    float refund = 0;
+    Money amount;          // charged for the whole entry
+    Money refund;
     int status = 0;        // 0 sold, 1 returned
     QString saleTime;
     QString returnTime;
@@ -74,26 +57,6 @@ struct SaleInfo {
     QString title;
     QString saleOperName;
     QString returnOperName;
-};
-
-// One ledger row, a row of liushuiview.
-struct LedgerEntry {
-    int id = 0;            // ls_ID
-    int memberId = -1;     // -1 for a non-member
-    QString memCardNo;
-    int action = LedgerAction::kConsume;
-    float cash = 0;
-    float account = 0;
-    int coupon = 0;        // whole yuan
-    QString couponCode;    // not read back
-    float owed = 0;
-    QString owedReason;
-    int operId = 0;
-    QString memo;
-    QString memName;
-    QString memPym;
-    QString operName;
-    QString time;
 };
 
 // What QueryLoans selects; a new filter selects everything.

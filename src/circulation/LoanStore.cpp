@@ -2,7 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/TextRules.h"
-#include "db/DBLocal.h"
+#include "db/Changes.h"
 
 namespace {
 
@@ -14,6 +14,8 @@ const char* const kCountFailed = "失败,错误原因：\r\n%s";
 const char* const kLoadFailed = "借书信息获取失败,错误原因：\r\n%s";
 const char* const kAlreadyReturned = "该借阅已经归还";
 const char* const kNoMember = "借阅的会员不存在";
+const char* const kForceLoanFailed = "更新借书记录失败";
+const char* const kForceBookFailed = "更新图书状态";
 
 // One BookBrowView row by column position; the view's ISBN (18) and price (20) are not read.
 LoanInfo LoanOf(const dbResult& r, int row)
@@ -190,10 +192,10 @@ DbStatus LoanStore::ReturnLoan(const LoanInfo& loan)
                           {NowText(), LoanStatus::kReturned, loan.returnOperId, loan.id});
     if (rc != 0)
         return m_db.StatusOf(rc);
-    const auto changed = m_db.Query(QStringLiteral("select changes();"));
+    const std::optional<int> changed = ChangedRows(m_db);
     if (!changed)
         return m_db.StatusOf(-1);
-    if (NumericTextInt(changed->Cell(1, 0)) == 0) {
+    if (*changed == 0) {
         // nothing was written: end cleanly, the caller decides about its own transaction
         if (const int committed = tx.Commit(); committed != 0)
             return m_db.StatusOf(committed);
@@ -205,6 +207,31 @@ DbStatus LoanStore::ReturnLoan(const LoanInfo& loan)
     if (rc != 0)
         return m_db.StatusOf(rc);
     return m_db.StatusOf(tx.Commit());
+}
+
+DbStatus LoanStore::ForceReturnLoan(const LoanInfo& loan)
+{
+    // no return time and no returning operator: the copy was found on the
+    // shelf, nobody handed it in
+    DbTransaction tx(m_db);
+    if (!tx.Ok())
+        return DbStatus::Failure(Wrap(kForceLoanFailed));
+    int rc = m_db.Execute(QStringLiteral("update bookbrow set bookbor_bookstau=? where bookbor_lsh=? and bookbor_bookstau>?;"),
+                          {LoanStatus::kReturned, loan.id, LoanStatus::kReturned});
+    if (rc != 0)
+        return DbStatus::Failure(Wrap(kForceLoanFailed));
+    if (const std::optional<int> changed = ChangedRows(m_db); !changed || *changed != 1)
+        return DbStatus::Failure(Wrap(kForceLoanFailed));
+    rc = m_db.Execute(QStringLiteral("update bookInfo set book_ijcs=book_ijcs-1 where book_id="
+                                     "(select bookbor_tsid from bookBrow where bookbor_lsh=?);"),
+                      {loan.id});
+    if (rc != 0)
+        return DbStatus::Failure(Wrap(kForceBookFailed));
+    if (const std::optional<int> changed = ChangedRows(m_db); !changed || *changed != 1)
+        return DbStatus::Failure(Wrap(kForceBookFailed));
+    if (tx.Commit() != 0)
+        return DbStatus::Failure(Wrap(kForceLoanFailed));
+    return DbStatus::Success();
 }
 
 DbStatus LoanStore::RenewLoan(LoanInfo& loan, const QString& operName)
@@ -220,10 +247,14 @@ DbStatus LoanStore::RenewLoan(LoanInfo& loan, const QString& operName)
     const QString due = DateText(ParseDateText(loan.dueDate).addSecs(days * 86400));
     const QString record = QStringLiteral(" %1 %2;").arg(operName, NowText());
     const int rc = m_db.Execute(QStringLiteral("UPDATE bookBrow SET bookbor_dyhrq=?,bookbor_ixjcs=bookbor_ixjcs+1,"
-                                               "bookbor_xjczy=bookbor_xjczy ||?,bookbor_bookstau=? WHERE bookbor_lsh=?;"),
-                                {due, record, LoanStatus::kRenewed, loan.id});
+                                               "bookbor_xjczy=bookbor_xjczy ||?,bookbor_bookstau=? WHERE bookbor_lsh=? "
+                                               "and bookbor_bookstau>?;"),
+                                {due, record, LoanStatus::kRenewed, loan.id, LoanStatus::kReturned});
     if (rc != 0)
         return m_db.StatusOf(rc);
+    // a loan returned meanwhile is not reopened by its renewal
+    if (const std::optional<int> changed = ChangedRows(m_db); !changed || *changed != 1)
+        return DbStatus::Failure(Wrap(kAlreadyReturned));
     loan.dueDate = due;
     loan.renewCount += 1;
     loan.renewRecord += record;

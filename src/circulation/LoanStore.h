@@ -29,7 +29,11 @@ public:
     // Closes an open loan and takes the copy back in; a loan already closed
     // is refused and nothing changes.
     DbStatus ReturnLoan(const LoanInfo& loan);
-    // One more loan period from the old due date, overdue or not; the
+    // The forced return: an open loan closed and its copy counted back in,
+    // without a return time or a returning operator. A loan no longer open
+    // is refused and nothing changes.
+    DbStatus ForceReturnLoan(const LoanInfo& loan);
+    // An open loan gets one more loan period from the old due date, overdue or not; the
     // operator's name and the time are added to the renewal record. Updates
     // the loan's due date, count, status and record on success.
     DbStatus RenewLoan(LoanInfo& loan, const QString& operName);

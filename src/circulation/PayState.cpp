@@ -2,8 +2,6 @@
 
 #include "common/TextRules.h"
 
-#include <cmath>
-
 namespace {
 
 QString WithoutSpaces(const QString& text)
@@ -19,19 +17,19 @@ QString WithoutSpaces(const QString& text)
 
 } // namespace
 
-PayState::PayState(double total, double balance, QList<CouponInfo> unspent)
+PayState::PayState(Money total, Money balance, QList<CouponInfo> unspent)
     : m_unspent(std::move(unspent)),
-      m_total(Cents(total)),
-      m_balance(Cents(balance)),
+      m_total(total),
+      m_balance(balance),
       m_couponText(QString::fromUtf8(kCouponPrompt))
 {
-    m_payable = m_total / 100 * 100;  // whole yuan, cut toward zero
+    m_payable = m_total.CutToYuan();
     m_rounding = m_total - m_payable;
-    m_roundingText = Text(m_rounding);
+    m_roundingText = m_rounding.Text();
 
     m_couponBox.on = false;
     m_couponFields = false;
-    if (m_payable <= 0) {
+    if (m_payable <= Money()) {
         // nothing to pay: no way of paying is offered
         m_balanceBox = {false, false};
         m_cashBox = {false, false};
@@ -45,7 +43,7 @@ PayState::PayState(double total, double balance, QList<CouponInfo> unspent)
         m_cashField = false;
     } else {
         // an empty (or overdrawn) account pays nothing; cash pays the rest
-        if (m_balance > 0) {
+        if (m_balance > Money()) {
             m_balanceBox.on = true;
             m_account = m_balance;
         } else {
@@ -65,9 +63,9 @@ Notice PayState::BalanceClicked(bool on)
     return BalanceChanged();
 }
 
-Notice PayState::BalanceEdited(double amount)
+Notice PayState::BalanceEdited(Money amount)
 {
-    m_account = Cents(amount);
+    m_account = amount;
     return BalanceChanged();
 }
 
@@ -80,18 +78,18 @@ Notice PayState::BalanceChanged()
     }
     // A switched-off balance pays nothing, whatever its field still holds:
     // cash then takes over the whole rest instead of leaving it unpaid.
-    const qint64 rest = m_payable - CouponCounted();
-    const qint64 account = AccountCounted();
+    const Money rest = m_payable - CouponCounted();
+    const Money account = AccountCounted();
     if (account > rest) {
         m_cashBox.on = false;
-        m_cash = 0;
+        m_cash = Money();
         if (m_balanceBox.on)
             m_account = rest;
     } else {
         m_cashBox.on = true;
         m_cash = rest - account;
     }
-    ShowRemaining(0);
+    ShowRemaining(Money());
     RefreshEnabled();
     return notice;
 }
@@ -103,9 +101,9 @@ void PayState::CashClicked(bool on)
     ShowRemaining();
 }
 
-void PayState::CashEdited(double amount)
+void PayState::CashEdited(Money amount)
 {
-    m_cash = Cents(amount);
+    m_cash = amount;
     ShowRemaining();
 }
 
@@ -119,7 +117,7 @@ void PayState::CouponCodeTyped(const QString& text)
 {
     m_couponText = text;
     m_couponCode = WithoutSpaces(text);
-    m_couponValue = 0;
+    m_couponValue = Money();
     m_couponId = 0;
     for (const CouponInfo& c : m_unspent) {
         if (c.code == m_couponCode) {
@@ -134,9 +132,9 @@ void PayState::CouponCodeTyped(const QString& text)
 void PayState::CouponChanged()
 {
     m_couponFields = m_couponBox.on;
-    const qint64 rest = m_payable - CouponCounted();
-    if (rest > 0 && rest > m_balance) {
-        if (m_balance <= 0) {
+    const Money rest = m_payable - CouponCounted();
+    if (rest > Money() && rest > m_balance) {
+        if (m_balance <= Money()) {
             m_balanceBox = {false, false};
             m_accountField = false;
         } else {
@@ -147,12 +145,12 @@ void PayState::CouponChanged()
         m_cashBox = {true, true};
         m_cashField = true;
         m_cash = rest - AccountCounted();
-    } else if (rest > 0) {
+    } else if (rest > Money()) {
         m_balanceBox = {true, true};
         m_account = rest;
         m_accountField = true;
         m_cashBox = {false, true};
-        m_cash = 0;
+        m_cash = Money();
         m_cashField = false;
     } else {
         // the coupon covers the whole bill
@@ -160,9 +158,9 @@ void PayState::CouponChanged()
         m_accountField = false;
         m_cashBox = {false, false};
         m_cashField = false;
-        m_cash = 0;
+        m_cash = Money();
     }
-    ShowRemaining(0);
+    ShowRemaining(Money());
 }
 
 void PayState::CouponFocusIn()
@@ -182,18 +180,18 @@ void PayState::CouponFocusOut()
 void PayState::RoundingEdited(const QString& text)
 {
     m_roundingText = text;
-    m_rounding = Cents(DecimalText(text));
+    m_rounding = Money::FromText(text);
     m_payable = m_total - m_rounding;
 
-    const qint64 coupon = CouponCounted();
+    const Money coupon = CouponCounted();
     if (m_payable < coupon) {
         m_cashBox.on = false;
-        m_cash = 0;
-        m_account = 0;
+        m_cash = Money();
+        m_account = Money();
         m_balanceBox.on = false;
     } else {
-        const qint64 rest = m_payable - coupon;
-        if (m_balance > 0) {
+        const Money rest = m_payable - coupon;
+        if (m_balance > Money()) {
             m_balanceBox.on = true;
             if (rest < m_balance) {
                 m_cashBox.on = false;
@@ -218,36 +216,36 @@ void PayState::RefreshEnabled()
     m_cashField = m_cashBox.on;
     m_couponFields = m_couponBox.on;
     // the coupon's value as typed and the balance field as shown, switched on or not
-    const qint64 coupon = qint64(m_couponValue) * 100;
-    m_couponBox.enabled = m_payable > 0;
-    m_balanceBox.enabled = m_payable > 0 && m_payable > coupon && m_balance > 0;
+    const Money coupon = m_couponValue;
+    m_couponBox.enabled = m_payable > Money();
+    m_balanceBox.enabled = m_payable > Money() && m_payable > coupon && m_balance > Money();
     m_cashBox.enabled = coupon + m_account < m_payable;
 }
 
 void PayState::ShowRemaining()
 {
-    const qint64 paid = AccountCounted() + (m_cashBox.on ? m_cash : 0) + CouponCounted();
+    const Money paid = AccountCounted() + (m_cashBox.on ? m_cash : Money()) + CouponCounted();
     ShowRemaining(m_payable - paid);
 }
 
-void PayState::ShowRemaining(qint64 remaining)
+void PayState::ShowRemaining(Money remaining)
 {
     m_remaining = remaining;
-    if (remaining > 0) {
-        m_dueText = Text(remaining);
-        m_change = 0;
+    if (remaining > Money()) {
+        m_dueText = remaining.Text();
+        m_change = Money();
         m_changeText = QStringLiteral("0");
     } else {
         m_dueText = QStringLiteral("0");
         m_change = -remaining;
-        m_changeText = Text(m_change);
+        m_changeText = m_change.Text();
     }
 }
 
 SettlementPayment PayState::Settled() const
 {
     SettlementPayment p;
-    p.account = Yuan(AccountCounted());
+    p.account = AccountCounted();
     if (m_couponBox.on) {
         p.couponValue = m_couponValue;
         p.couponId = m_couponId;
@@ -255,20 +253,10 @@ SettlementPayment PayState::Settled() const
     }
     // the change handed back is cash that stays with the member
     if (m_cashBox.on)
-        p.cash = Yuan(m_cash - m_change);
+        p.cash = m_cash - m_change;
     return p;
 }
 
-QString PayState::BalanceText() const { return Text(m_balance); }
-QString PayState::TotalText() const { return Text(m_total); }
-QString PayState::PayableText() const { return Text(m_payable); }
-
-qint64 PayState::Cents(double yuan)
-{
-    return std::llround(yuan * 100);
-}
-
-QString PayState::Text(qint64 cents)
-{
-    return MoneyText(Yuan(cents));
-}
+QString PayState::BalanceText() const { return m_balance.Text(); }
+QString PayState::TotalText() const { return m_total.Text(); }
+QString PayState::PayableText() const { return m_payable.Text(); }

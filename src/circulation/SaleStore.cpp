@@ -1,24 +1,22 @@
 #include "SaleStore.h"
 
-#include "LedgerStore.h"
+#include "accounts/LedgerStore.h"
 #include "common/TextRules.h"
-#include "db/DBLocal.h"
-
-#include <cmath>
+#include "db/Changes.h"
 
 namespace {
 
 const char* const kSaleFailed = "记录图书卖出信息时出错：%s";
 const char* const kLoadFailed = "售书信息获取失败,错误原因：\r\n%s";
+const char* const kAlreadyReturned = "该售书记录已经退货";
 
 QString Wrap(const char* text) { return QString::fromUtf8(text); }
-double Cents(double yuan) { return std::round(yuan * 100.0) / 100.0; }
 
 // One row of the sales query by column position: booksale.* then the joined names.
 SaleInfo SaleOf(const dbResult& r, int row)
 {
     const auto I = [&](int c) { return NumericTextInt(r.Cell(row, c)); };
-    const auto D = [&](int c) { return static_cast<float>(DecimalText(r.Cell(row, c))); };
+    const auto D = [&](int c) { return Money::FromText(r.Cell(row, c)); };
     SaleInfo s;
     s.id = I(0);
     s.bookId = I(1);
@@ -42,13 +40,13 @@ SaleInfo SaleOf(const dbResult& r, int row)
 
 } // namespace
 
-DbStatus SaleStore::AddSale(int bookId, int memberId, double amount, int quantity, int operId)
+DbStatus SaleStore::AddSale(int bookId, int memberId, Money amount, int quantity, int operId)
 {
     DbTransaction tx(m_db);
     if (!tx.Ok())
         return m_db.StatusOf(tx.Status(), Wrap(kSaleFailed));
     int rc = m_db.Execute(QStringLiteral("INSERT INTO BOOKSALE(BK_ID,MEM_ID,BS_SPRICE,BS_sPER) VALUES(?,?,?,?);"),
-                          {bookId, memberId, Cents(amount), operId});
+                          {bookId, memberId, amount.Stored(), operId});
     if (rc == 0)
         rc = m_db.Execute(QStringLiteral("UPDATE BOOKINFO SET BOOK_ISCS=BOOK_ISCS+? WHERE BOOK_ID=?;"),
                           {quantity, bookId});
@@ -63,10 +61,15 @@ DbStatus SaleStore::ReturnSale(const SaleInfo& sale)
     if (!tx.Ok())
         return m_db.StatusOf(tx.Status());
     int rc = m_db.Execute(QStringLiteral("update booksale set bs_zht=1,bs_tprice=?,bs_tdate=?,bs_toper=?,bs_memo=? "
-                                         "where bs_id=?;"),
-                          {Cents(sale.refund), sale.returnTime, sale.returnOperId, sale.reason, sale.id});
+                                         "where bs_id=? and bs_zht=0;"),
+                          {sale.refund.Stored(), sale.returnTime, sale.returnOperId, sale.reason, sale.id});
     if (rc != 0)
         return m_db.StatusOf(rc);
+    // a sale is returned once: twice would count the copy and pay the refund twice
+    if (const std::optional<int> changed = ChangedRows(m_db); !changed || *changed != 1) {
+        m_db.SetLastError(Wrap(kAlreadyReturned));
+        return DbStatus::Failure(Wrap(kAlreadyReturned));
+    }
     // one copy back, whatever the row's quantity was
     rc = m_db.Execute(QStringLiteral("update bookinfo set book_iscs=book_iscs-1 where book_id=?;"), {sale.bookId});
     if (rc != 0)

@@ -12,7 +12,7 @@ public:
     explicit SaleStore(CDBLocal& db) : m_db(db) {}
 
     // One row per purchase entry, whatever the quantity; the counter rises by it.
-    DbStatus AddSale(int bookId, int memberId, double amount, int quantity, int operId);
+    DbStatus AddSale(int bookId, int memberId, Money amount, int quantity, int operId);
     // Marks the sale returned, takes one copy back and writes the refund to
     // the ledger, all or nothing. Uses refund, returnTime, returnOperId,
     // reason, title, bookId and memberId of the record.

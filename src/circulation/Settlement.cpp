@@ -1,12 +1,16 @@
 #include "Settlement.h"
-#include "LedgerStore.h"
+#include "CartRules.h"
 #include "LoanStore.h"
 #include "SaleStore.h"
+
+#include "accounts/AccountStore.h"
+#include "accounts/LedgerStore.h"
 
 #include "common/Clock.h"
 #include "common/TextRules.h"
 #include "db/DBLocal.h"
 #include "membership/CouponStore.h"
+#include "membership/MemberEvents.h"
 #include "membership/MemberStore.h"
 
 namespace {
@@ -45,9 +49,10 @@ Settlement::Outcome Settlement::Settle(MemberCart& cart, const SettlementPayment
 
     const MemberInfo& m = cart.member;
     LoanStore loans(m_db);
-    LedgerStore ledger(m_db);
+    AccountStore accounts(m_db);
     QString description;
     int loansMade = 0;
+    Money notCharged;  // fees of returns that failed
     const qsizetype count = cart.entries.size();
     for (qsizetype i = 0; i < count; ++i) {
         CartEntry& e = cart.entries[i];
@@ -75,7 +80,7 @@ Settlement::Outcome Settlement::Settle(MemberCart& cart, const SettlementPayment
                 loan.lendOperId = operId;
                 if (const DbStatus st = loans.AddLoan(loan); !st)
                     return fail(StepFailed(int(i), QStringLiteral("添加借书记录时失败"), st.reason));
-                if (const DbStatus st = ledger.AddReadCount(m.id); !st)
+                if (const DbStatus st = accounts.AddReadCount(m.id); !st)
                     return fail(Notice::Failure(st.reason, kFailed));
             } else {
                 if (const DbStatus st = SaleStore(m_db).AddSale(e.book.id, m.id, e.charge, e.quantity, operId); !st)
@@ -84,36 +89,63 @@ Settlement::Outcome Settlement::Settle(MemberCart& cart, const SettlementPayment
             break;
         }
         case CartEntry::kReturn: {
+            // a return that fails goes on with the next entry, its work undone
+            // whatever the cause, and its fee is not charged
+            DbTransaction step(m_db, DbTransaction::kOptional);
             LoanInfo loan = e.loan;
             loan.returnOperId = operId;
-            if (const DbStatus st = loans.ReturnLoan(loan); !st)
+            DbStatus st = step.Ok() ? loans.ReturnLoan(loan) : m_db.StatusOf(step.Status());
+            if (st && step.Commit() != 0)
+                st = m_db.StatusOf(-1);
+            if (!st) {
                 out.notices.append(Notice::Failure(st.reason, QString()));
+                notCharged += e.Amount();
+            }
             break;
         }
         case CartEntry::kRenew: {
+            DbTransaction step(m_db, DbTransaction::kOptional);
             LoanInfo loan = e.loan;
-            if (const DbStatus st = loans.RenewLoan(loan, operName); !st)
+            DbStatus st = step.Ok() ? loans.RenewLoan(loan, operName) : m_db.StatusOf(step.Status());
+            if (st && step.Commit() != 0)
+                st = m_db.StatusOf(-1);
+            if (!st)
                 out.notices.append(Notice::Failure(QStringLiteral("%1 续借失败").arg(loan.title), QString()));
             break;
         }
         case CartEntry::kExtend: {
-            MemberInfo renewed = cart.member;
-            if (DateText(now) < e.renewal.expiry && renewed.status == MemberStatus::kExpired)
-                renewed.status = MemberStatus::kNormal;
-            renewed.expiry = e.renewal.expiry;
+            // relative to the stored member: loans counted by this settlement
+            // and count-card uses elsewhere stay as they are
+            MembershipExtension ext;
+            ext.expiry = e.renewal.expiry;
+            if (m.status == MemberStatus::kExpired)
+                ext.status = DateText(now) < e.renewal.expiry ? MemberStatus::kNormal : MemberStatus::kExpired;
             if (cart.type.feeMode == MemTypeInfo::kCountCard)
-                renewed.leftTimes = e.renewal.leftTimes;
-            if (const DbStatus st = MemberStore(m_db).UpdateMember(renewed); !st)
+                ext.addedTimes = e.renewal.leftTimes - m.leftTimes;
+            if (const DbStatus st = MemberStore(m_db).ExtendMembership(m.id, ext); !st)
                 return fail(Notice::Failure(st.reason, kFailed));
             break;
         }
         }
     }
 
-    if (pay.account > 0) {
+    // Charge only what was done: the bill without the failed returns, cut to
+    // whole yuan as before; the difference comes off the account first.
+    Money account = pay.account;
+    Money cash = pay.cash;
+    if (notCharged > Money()) {
+        const Money total = CartRules::Total(cart);
+        Money reduction = CartRules::Payable(total) - CartRules::Payable(total - notCharged);
+        const Money fromAccount = std::min(reduction, account);
+        account -= fromAccount;
+        reduction -= fromAccount;
+        cash -= std::min(reduction, cash);
+    }
+
+    if (account > Money()) {
         // the balance as it stands now, not as the dialog read it
-        const auto balance = m_db.Query(QStringLiteral("select mem_zhye from member where mem_id=?"), {m.id});
-        if (!balance || balance->Rows() < 1 || pay.account > balance->Row(1)->Double(0) + 0.005)
+        Money balance;
+        if (!accounts.ReadBalance(m.id, balance) || account > balance)
             return fail(Notice::Refusal(QStringLiteral("余额付款不能大于账户余额"), QStringLiteral("提示")));
     }
     LedgerEntry entry;
@@ -121,23 +153,33 @@ Settlement::Outcome Settlement::Settle(MemberCart& cart, const SettlementPayment
     entry.action = LedgerAction::kConsume;
     entry.memo = description;
     entry.operId = operId;
-    entry.account = static_cast<float>(pay.account);
+    entry.account = account;
     entry.coupon = pay.couponValue;
-    entry.couponCode = pay.couponValue != 0 || pay.couponId != 0 ? pay.couponCode : QString();
-    entry.cash = static_cast<float>(pay.cash);
+    entry.couponCode = !pay.couponValue.IsZero() || pay.couponId != 0 ? pay.couponCode : QString();
+    entry.cash = cash;
     if (pay.couponId != 0 && !CouponStore(m_db).SpendCoupon(pay.couponId, m.id, m.name))
         return out;  // the coupon silently: nothing is kept
-    if (const DbStatus st = ledger.AppendLedger(entry); !st)
+    if (const DbStatus st = LedgerStore(m_db).AppendLedger(entry); !st)
         return fail(Failed(QStringLiteral("添加流水记录时失败"), st.reason));
     if (cart.type.feeMode == MemTypeInfo::kCountCard && loansMade > 0)
-        if (const DbStatus st = ledger.UseOneLoanCount(m.id); !st)
+        if (const DbStatus st = accounts.UseOneLoanCount(m.id); !st)
             return fail(Failed(QStringLiteral("结算会员余额时失败"), st.reason));
-    if (pay.account > 0)
-        if (const DbStatus st = ledger.DeductBalance(m.id, pay.account); !st)
+    if (account > Money())
+        if (const DbStatus st = accounts.DeductBalance(m.id, account); !st)
             return fail(Failed(QStringLiteral("结算会员余额时失败"), st.reason));
+    if (m.id != -1) {
+        const int memberId = m.id;
+        m_db.AfterCommit([memberId] { emit MemberEvents::Instance().MemberChanged(memberId); });
+    }
     if (const int rc = tx.Commit(); rc != 0)
         return fail(Notice::Failure(m_db.StatusOf(rc).reason, kFailed));
+    if (account != pay.account || cash != pay.cash)
+        out.notices.append(Notice::Note(QStringLiteral("未完成的还书不收费。\r\n本次实收：余额 %1 元，现金 %2 元，代金券 %3 元")
+                                            .arg(account.Text(), cash.Text())
+                                            .arg(pay.couponValue.WholeYuan())));
     cart.entries.clear();
     out.settled = true;
+    out.account = account;
+    out.cash = cash;
     return out;
 }

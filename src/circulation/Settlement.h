@@ -1,5 +1,5 @@
 #pragma once
-#include "membership/MemberRecords.h"
+#include "CartEntry.h"
 
 #include "common/Notice.h"
 
@@ -9,11 +9,11 @@ class CDBLocal;
 
 // How the member pays the cart, as the settlement dialog ends up.
 struct SettlementPayment {
-    double account = 0;   // from the balance; 0 when not used
-    int couponValue = 0;  // whole yuan; 0 when no coupon
+    Money account;        // from the balance; 0 when not used
+    Money couponValue;    // whole yuan; 0 when no coupon
     int couponId = 0;
     QString couponCode;
-    double cash = 0;      // taken and kept (change already given back)
+    Money cash;           // taken and kept (change already given back)
 };
 
 // Records a cart in one transaction: every entry, the ledger row, the
@@ -29,8 +29,13 @@ public:
         // shown in order: a failed return or loan renewal goes on; any other
         // failure ends the settlement (a coupon that cannot be spent silently)
         QList<Notice> notices;
+        // what was booked: less than offered when a return failed (its fee
+        // is not charged; the account is charged less first, then the cash)
+        Money account;
+        Money cash;
     };
-    // On success the cart is emptied; on failure it keeps all its entries.
+    // On success the cart is emptied and the member announced once the work
+    // is committed; on failure the cart keeps all its entries.
     Outcome Settle(MemberCart& cart, const SettlementPayment& pay, int operId, const QString& operName);
 
 private:

@@ -123,6 +123,4 @@ QString DisplayId(qint64 id) { return QString::asprintf("%08lld", static_cast<lo
 
 QString DisplayId(const QString& code, qint64 id) { return code.isEmpty() ? DisplayId(id) : code; }
 
-QString MoneyText(double yuan) { return QString::asprintf("%.2f", yuan); }
 
-QString WholeYuanText(qint64 yuan) { return QString::number(yuan); }

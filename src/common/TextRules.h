@@ -33,7 +33,3 @@ QDateTime ParseDateText(const QString& text);
 // Lists show an empty card number or barcode as the record id.
 QString DisplayId(qint64 id);
 QString DisplayId(const QString& code, qint64 id);
-
-// Money: real amounts with two decimals, whole yuan for deposits, fees, coupons.
-QString MoneyText(double yuan);
-QString WholeYuanText(qint64 yuan);

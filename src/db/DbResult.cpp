@@ -59,6 +59,16 @@ float qvSqliteRow::Decimal(const QString& name) const
     return static_cast<float>(DecimalText(m_result->Cell(m_row, column)));
 }
 
+Money qvSqliteRow::Amount(int column) const
+{
+    return Money::FromText(Text(column));
+}
+
+Rate qvSqliteRow::Ratio(int column) const
+{
+    return Rate::FromText(Text(column));
+}
+
 qint64 qvSqliteRow::Int64(int column) const
 {
     if (column < 0 || column >= m_result->Columns())
@@ -147,4 +157,37 @@ float dbStatementRow::Real(int column) const
         break;
     }
     return static_cast<float>(Double(column));
+}
+
+Money dbStatementRow::Amount(int column) const
+{
+    if (column < 0 || column >= m_columns)
+        return Money();
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return Money();
+    case SQLITE_INTEGER:
+        return Money::FromYuan(Int64(column));
+    case SQLITE_FLOAT:
+        // the same fifteen digits the engine's text would give
+        return Money::FromStored(sqlite3_column_double(m_stmt, column));
+    default:
+        return Money::FromText(Text(column));
+    }
+}
+
+Rate dbStatementRow::Ratio(int column) const
+{
+    if (column < 0 || column >= m_columns)
+        return Rate();
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return Rate();
+    case SQLITE_INTEGER:
+        return Rate::FromMicros(Int64(column) * Rate::kScale);
+    case SQLITE_FLOAT:
+        return Rate::FromStored(sqlite3_column_double(m_stmt, column));
+    default:
+        return Rate::FromText(Text(column));
+    }
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/Money.h"
+
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -32,6 +34,9 @@ public:
     qint64 Int64(int column) const;  // same rule, full width (bit sets above 2^31)
     double Double(int column) const;
     float Real(int column) const { return static_cast<float>(Double(column)); }
+    // An amount or a rate as its stored decimal value reads (0 past the last column).
+    Money Amount(int column) const;
+    Rate Ratio(int column) const;
     int RowNumber() const { return m_row; }
 
 private:
@@ -79,6 +84,8 @@ public:
     double Double(int column) const;
     // Double(column) as a float, without the text where the float is the same.
     float Real(int column) const;
+    Money Amount(int column) const;
+    Rate Ratio(int column) const;
 
 private:
     sqlite3_stmt* m_stmt;

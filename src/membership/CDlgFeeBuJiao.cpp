@@ -23,12 +23,12 @@ QSpinBox* Amount(int value, const char* name, const QString& label, QWidget* par
 
 } // namespace
 
-CDlgFeeBuJiao::CDlgFeeBuJiao(int deposit, int fee, QWidget* parent) : QDialog(parent)
+CDlgFeeBuJiao::CDlgFeeBuJiao(Money deposit, Money fee, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CDlgFeeBuJiao"));
     setWindowTitle(QStringLiteral("费用补交"));
-    m_deposit = Amount(deposit, "deposit", QStringLiteral("补交押金"), this);
-    m_fee = Amount(fee, "fee", QStringLiteral("补交会费"), this);
+    m_deposit = Amount(static_cast<int>(deposit.WholeYuan()), "deposit", QStringLiteral("补交押金"), this);
+    m_fee = Amount(static_cast<int>(fee.WholeYuan()), "fee", QStringLiteral("补交会费"), this);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("补交押金"), m_deposit);
     form->addRow(QStringLiteral("补交会费"), m_fee);
@@ -51,14 +51,14 @@ CDlgFeeBuJiao::CDlgFeeBuJiao(int deposit, int fee, QWidget* parent) : QDialog(pa
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int CDlgFeeBuJiao::Deposit() const
+Money CDlgFeeBuJiao::Deposit() const
 {
-    return m_deposit->value();
+    return Money::FromYuan(m_deposit->value());
 }
 
-int CDlgFeeBuJiao::Fee() const
+Money CDlgFeeBuJiao::Fee() const
 {
-    return m_fee->value();
+    return Money::FromYuan(m_fee->value());
 }
 
 void CDlgFeeBuJiao::accept()

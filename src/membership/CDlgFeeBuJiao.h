@@ -1,4 +1,6 @@
 #pragma once
+#include "common/Money.h"
+
 #include <QDialog>
 
 class QSpinBox;
@@ -8,10 +10,10 @@ class QSpinBox;
 class CDlgFeeBuJiao : public QDialog {
     Q_OBJECT
 public:
-    CDlgFeeBuJiao(int deposit, int fee, QWidget* parent = nullptr);
+    CDlgFeeBuJiao(Money deposit, Money fee, QWidget* parent = nullptr);
 
-    int Deposit() const;
-    int Fee() const;
+    Money Deposit() const;
+    Money Fee() const;
 
 protected:
     void accept() override;

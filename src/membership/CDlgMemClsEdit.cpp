@@ -71,7 +71,7 @@ CDlgMemClsEdit::CDlgMemClsEdit(MemTypeInfo* record, QWidget* parent) : QDialog(p
     const MemTypeInfo t = modifying ? *record : Rules::NewTypeDefaults();
 
     const auto whole = [this](const char* name, int value) { return NewField(name, QString::number(value), kWhole, this); };
-    const auto decimal = [this](const char* name, float value) {
+    const auto decimal = [this](const char* name, Rate value) {
         return NewField(name, Rules::DecimalFieldText(value), kDecimal, this);
     };
     m_name = new QLineEdit(t.name, this);
@@ -83,8 +83,8 @@ CDlgMemClsEdit::CDlgMemClsEdit(MemTypeInfo* record, QWidget* parent) : QDialog(p
     m_feeMode->setCurrentIndex(t.feeMode);
     m_feeMode->setEnabled(Rules::FeeModeEditable(modifying));
     m_validMonths = whole("validMonths", t.validMonths);
-    m_deposit = whole("deposit", t.deposit);
-    m_fee = whole("fee", t.fee);
+    m_deposit = whole("deposit", static_cast<int>(t.deposit.WholeYuan()));
+    m_fee = whole("fee", static_cast<int>(t.fee.WholeYuan()));
     m_loanFee = decimal("loanFee", t.loanFee);
     m_overdueFee = decimal("overdueFee", t.overdueFee);
     m_fineMultiplier = decimal("fineMultiplier", t.fineMultiplier);
@@ -148,15 +148,22 @@ void CDlgMemClsEdit::OnOk()
             into = *v;
         return v.has_value();
     };
-    const auto decimal = [](QLineEdit* field, float& into) {
-        const std::optional<float> v = Read<float>(field, &Rules::ParseDecimalField, Rules::NotANumber());
+    const auto decimal = [](QLineEdit* field, Rate& into) {
+        const std::optional<Rate> v = Read<Rate>(field, &Rules::ParseDecimalField, Rules::NotANumber());
         if (v)
             into = *v;
         return v.has_value();
     };
+    const auto yuan = [&whole](QLineEdit* field, Money& into) {
+        int value = 0;
+        if (!whole(field, value))
+            return false;
+        into = Money::FromYuan(value);
+        return true;
+    };
     // "次数" is not read while disabled: a monthly type ignores it, and a
     // field the operator cannot reach must not refuse the form
-    const bool parsed = whole(m_validMonths, t.validMonths) && whole(m_deposit, t.deposit) && whole(m_fee, t.fee) &&
+    const bool parsed = whole(m_validMonths, t.validMonths) && yuan(m_deposit, t.deposit) && yuan(m_fee, t.fee) &&
                         decimal(m_loanFee, t.loanFee) && decimal(m_overdueFee, t.overdueFee) &&
                         decimal(m_fineMultiplier, t.fineMultiplier) && whole(m_renewals, t.renewals) &&
                         whole(m_loanDays, t.loanDays) &&

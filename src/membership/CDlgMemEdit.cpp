@@ -358,7 +358,8 @@ bool CDlgMemEdit::SaveModified(const MemberForm& form)
     if (reactivate && !Ask(Rules::ReactivationQuestion(*form.type)))
         return false;
     std::optional<BackPayment> paid;
-    if (form.type->id != m_previousType.id) {
+    // a re-activation charges the selected type in full: no back-payment on top
+    if (!reactivate && form.type->id != m_previousType.id) {
         const BackPayment due = Rules::DueOnTypeChange(m_previousType, *form.type);
         CDlgFeeBuJiao dlg(due.deposit, due.fee, this);
         if (dlg.exec() == QDialog::Accepted)

@@ -86,15 +86,15 @@ void CDlgMemManage::BuildOperationsMenu()
     }
 }
 
-MemberCart* CDlgMemManage::CurrentMember() const
+MemberAndType* CDlgMemManage::CurrentMember() const
 {
     const int row = m_grid->CurrentRow();
     if (row < 0 || !m_grid->selectionModel()->hasSelection())
         return nullptr;
-    return m_grid->Record<MemberCart>(row);  // the summary row carries none
+    return m_grid->Record<MemberAndType>(row);  // the summary row carries none
 }
 
-void CDlgMemManage::ShowRow(int row, const MemberCart& cart)
+void CDlgMemManage::ShowRow(int row, const MemberAndType& cart)
 {
     const QStringList cells = Rules::GridRow(cart);
     for (int c = 0; c < cells.size(); ++c)
@@ -119,12 +119,12 @@ void CDlgMemManage::Load()
 {
     m_grid->RemoveAll();
     m_records.clear();
-    QList<MemberCart> carts;
+    QList<MemberAndType> carts;
     const DbStatus status = MemberStore(App::Db()).LoadActiveMemberCarts(carts);
     m_records.reserve(size_t(carts.size()));
-    for (MemberCart& cart : carts) {
-        m_records.push_back(std::make_unique<MemberCart>(std::move(cart)));
-        const MemberCart& record = *m_records.back();
+    for (MemberAndType& cart : carts) {
+        m_records.push_back(std::make_unique<MemberAndType>(std::move(cart)));
+        const MemberAndType& record = *m_records.back();
         const int row = m_grid->AddRow(Rules::GridRow(record), m_records.back().get());
         m_grid->SetRowTextColor(row, Colour(Rules::StatusColour(record.member.status)));
     }
@@ -136,7 +136,7 @@ void CDlgMemManage::Load()
     Prompt::Show(Rules::AfterLoad(status));
 }
 
-void CDlgMemManage::RedrawMember(const MemberCart* cart)
+void CDlgMemManage::RedrawMember(const MemberAndType* cart)
 {
     const int row = m_grid->FindRow(cart);
     if (!cart || row < 0)
@@ -163,7 +163,7 @@ void CDlgMemManage::Modify()
 {
     if (!CheckPermission(Perm::MemberModify))
         return;
-    MemberCart* cart = CurrentMember();
+    MemberAndType* cart = CurrentMember();
     if (!Refuse(Rules::CheckModify(cart != nullptr)))
         EditMember(&cart->member);
 }
@@ -179,7 +179,7 @@ void CDlgMemManage::Delete()
 {
     if (!CheckPermission(Perm::MemberDeleteAll))
         return;
-    MemberCart* cart = CurrentMember();
+    MemberAndType* cart = CurrentMember();
     if (Refuse(Rules::CheckDelete(cart != nullptr)) || !ListPage::Ask(Rules::ConfirmDelete()))
         return;
     if (Refuse(Rules(App::Db()).Delete(cart->member.id)))

@@ -22,10 +22,10 @@ public:
     QMenu* OperationsMenu() const { return m_menu; }
 
     // The member of the current row; null with no row or on the summary row.
-    MemberCart* CurrentMember() const;
+    MemberAndType* CurrentMember() const;
     // Rewrites the member's row from his record and recounts the summary,
     // after an operation changed him in place.
-    void RedrawMember(const MemberCart* cart);
+    void RedrawMember(const MemberAndType* cart);
 
     void Load();
     void Add();
@@ -47,12 +47,12 @@ private:
 
     void BuildOperationsMenu();
     void EditMember(const MemberInfo* member);
-    void ShowRow(int row, const MemberCart& cart);
+    void ShowRow(int row, const MemberAndType& cart);
     void UpdateSummary();
 
     CFilterBarGridCtrl* m_grid = nullptr;
     QPushButton* m_operate = nullptr;
     QMenu* m_menu = nullptr;
     // the records behind the member rows; the grid only points at them
-    std::vector<std::unique_ptr<MemberCart>> m_records;
+    std::vector<std::unique_ptr<MemberAndType>> m_records;
 };

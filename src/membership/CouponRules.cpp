@@ -23,7 +23,7 @@ CouponInfo NewCoupon(const QString& code, int value, const QDate& from, const QD
     c.code = code;
     c.check = QStringLiteral("");
     c.kind = 0;
-    c.value = value;
+    c.value = Money::FromYuan(value);
     c.validity = ValidityText(from, to);
     c.issuerId = App::Operator().id;
     c.issuerName = App::Operator().name;
@@ -45,7 +45,7 @@ QList<CouponColumn> CouponRules::Columns()
 
 QStringList CouponRules::GridRow(const CouponInfo& c)
 {
-    QStringList row{c.code, QString::number(c.value), c.validity, c.issuerName, c.issueDate};
+    QStringList row{c.code, QString::number(c.value.WholeYuan()), c.validity, c.issuerName, c.issueDate};
     // the last three cells, remark included, are filled for a spent coupon only
     if (c.Spent())
         row << c.spenderName << c.spentTime << c.remark;

@@ -1,7 +1,7 @@
 #include "CouponStore.h"
 
 #include "common/TextRules.h"
-#include "db/DBLocal.h"
+#include "db/Changes.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ CouponInfo ReadCoupon(const qvSqliteRow& row)
     c.code = row.Text(1);
     c.check = row.Text(2);
     c.kind = row.Int(3);
-    c.value = row.Int(4);
+    c.value = Money::FromYuan(row.Int(4));
     c.validity = row.Text(5);
     c.issuerId = row.Int(6);
     c.issuerName = row.Text(7);
@@ -39,7 +39,7 @@ DbStatus CouponStore::AddCoupon(CouponInfo& coupon)
     const int rc = m_db.Execute(
         QStringLiteral("INSERT INTO [coupons]([co_strSN],[co_strChk],[co_uType],[co_uValue],[co_strValDate],"
                        "[co_uPubUsrId],[co_strPubUsrName],[co_strPubDate],[co_strRemark]) VALUES(?,?,?,?,?,?,?,?,?);"),
-        {coupon.code, coupon.check, coupon.kind, coupon.value,
+        {coupon.code, coupon.check, coupon.kind, coupon.value.WholeYuan(),
          coupon.validity, coupon.issuerId, coupon.issuerName, coupon.issueDate, coupon.remark});
     if (rc != 0)
         return m_db.StatusOf(rc);
@@ -71,10 +71,13 @@ DbStatus CouponStore::Load(const QString& sql, const QVariantList& values, QList
 
 DbStatus CouponStore::SpendCoupon(int couponId, int memberId, const QString& memberName)
 {
+    DbOpenScope scope(m_db);  // the changed rows are read on the same connection
     const int rc = m_db.Execute(
-        QStringLiteral("UPDATE coupons SET co_uCostMemId=?,co_strCostMemName=?,co_strCostDate=? WHERE co_uId=?"),
-        {memberId, memberName, NowText(), couponId});
-    if (rc == 0)
+        QStringLiteral("UPDATE coupons SET co_uCostMemId=?,co_strCostMemName=?,co_strCostDate=? WHERE co_uId=? and "
+                       "co_uCostMemId=?"),
+        {memberId, memberName, NowText(), couponId, 0});
+    // a coupon is spent once: one spent meanwhile at another counter is refused
+    if (const std::optional<int> changed = rc == 0 ? ChangedRows(m_db) : std::nullopt; changed && *changed == 1)
         return DbStatus::Success();
     const QString reason = QString::fromUtf8("更新代金券状态失败");
     m_db.SetLastError(reason);

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Money.h"
 #include "db/DbStatus.h"
 
 #include <QList>
@@ -13,7 +14,7 @@ struct CouponInfo {
     QString code;          // co_strSN, unique; matched exactly, letter case included
     QString check;         // co_strChk, always empty, nothing reads it
     int kind = 0;          // co_uType, always 0
-    int value = 0;         // co_uValue, whole yuan
+    Money value;           // co_uValue, whole yuan
     QString validity;      // co_strValDate, "from~to"; shown only, never compared
     int issuerId = 0;      // co_uPubUsrId
     QString issuerName;    // co_strPubUsrName

@@ -27,12 +27,12 @@ QStringList MemTypeRules::GridRow(const MemTypeInfo& t)
 {
     return {t.name,
             QString::number(t.validMonths),
-            QString::number(t.deposit),
-            QString::number(t.fee),
+            QString::number(t.deposit.WholeYuan()),
+            QString::number(t.fee.WholeYuan()),
             QString::number(t.loanDays),
             QString::number(t.bookLimit),
             t.feeMode == MemTypeInfo::kCountCard ? QString::number(t.totalCount) : QString(),
-            QString::number(static_cast<double>(t.discount), 'f', 2),
+            t.discount.Text(2),
             t.holiday != 0 ? U("√") : QString()};
 }
 
@@ -116,13 +116,14 @@ std::optional<int> MemTypeRules::ParseWholeField(const QString& text)
     return value;
 }
 
-std::optional<float> MemTypeRules::ParseDecimalField(const QString& text)
+std::optional<Rate> MemTypeRules::ParseDecimalField(const QString& text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e12)
         return std::nullopt;
-    return static_cast<float>(value);
+    // the digits as typed, not the double nearest to them
+    return Rate::FromText(text.trimmed());
 }
 
 Notice MemTypeRules::NotAWholeNumber()
@@ -135,11 +136,7 @@ Notice MemTypeRules::NotANumber()
     return Refused(U("请输入一个数字。"));
 }
 
-QString MemTypeRules::DecimalFieldText(float value)
-{
-    // a float carries about six significant digits; more shows its noise
-    return QString::number(static_cast<double>(value), 'g', 6);
-}
+QString MemTypeRules::DecimalFieldText(Rate value) { return value.Text(); }
 
 MemTypeInfo MemTypeRules::NewTypeDefaults()
 {
@@ -166,7 +163,7 @@ QString MemTypeRules::ValidationMessage(const MemTypeInfo& t)
         message += U("\r\n可借数量不能为0");
     if (t.validMonths == 0)
         message += U("\r\n有效期不能为0");
-    if (!DiscountInBounds(static_cast<double>(t.discount)))
+    if (!DiscountInBounds(t.discount))
         message += U("\r\n折扣请填写0-1之间的值，0表示不打折");
     if (t.feeMode == MemTypeInfo::kCountCard && t.totalCount == 0)
         message += U("\r\n次卡 借阅次数不能为0");

@@ -55,17 +55,17 @@ public:
     // finite number. Nothing when the text does not parse; the form then
     // refuses with the matching notice.
     static std::optional<int> ParseWholeField(const QString& text);
-    static std::optional<float> ParseDecimalField(const QString& text);
+    static std::optional<Rate> ParseDecimalField(const QString& text);
     static Notice NotAWholeNumber();
     static Notice NotANumber();
     // A stored real as its field shows it: no float noise ("0.1", not
     // "0.100000001").
-    static QString DecimalFieldText(float value);
+    static QString DecimalFieldText(Rate value);
     static QStringList FeeModeNames();  // the index is the fee mode
     // A type's fee mode is fixed once it is created.
     static bool FeeModeEditable(bool modifying) { return !modifying; }
     static bool CountFieldEnabled(int feeMode) { return feeMode == MemTypeInfo::kCountCard; }
-    static bool DiscountInBounds(double discount) { return discount >= 0 && discount <= 1; }
+    static bool DiscountInBounds(Rate discount) { return discount >= Rate() && discount <= Rate::FromMicros(Rate::kScale); }
     // Every failing check, each starting with "\r\n"; empty when all pass.
     static QString ValidationMessage(const MemTypeInfo& type);
     // `type` as the editor filled it in; `original` null adds a new type,

@@ -4,17 +4,13 @@
 
 namespace {
 
-// The statements wrote the prices with "%lf" and the discount with "%.2f":
-// bind the same decimal value, not the float's binary tail.
-double Written(float value, int decimals)
-{
-    return QString::number(static_cast<double>(value), 'f', decimals).toDouble();
-}
+// The statements wrote the rates with "%lf" and the discount with "%.2f".
+double Written(Rate value, int decimals) { return value.Text(decimals).toDouble(); }
 
 // Every column but the id, in the statements' order.
 QVariantList Values(const MemTypeInfo& t)
 {
-    return {t.name,       t.validMonths,          t.deposit,          t.fee,      t.xianzhi,  t.feeMode,
+    return {t.name,       t.validMonths,          t.deposit.WholeYuan(), t.fee.WholeYuan(), t.xianzhi,  t.feeMode,
             Written(t.loanFee, 6), t.totalCount, Written(t.overdueFee, 6), t.limitMode, t.bookLimit, t.renewals,
             t.loanDays,   Written(t.fineMultiplier, 6), Written(t.discount, 2), t.holiday};
 }
@@ -26,19 +22,19 @@ MemTypeInfo ReadTypeFrom(const Row& row, int first)
     t.id = row.Int(first + 0);
     t.name = row.Text(first + 1);
     t.validMonths = row.Int(first + 2);
-    t.deposit = row.Int(first + 3);
-    t.fee = row.Int(first + 4);
+    t.deposit = Money::FromYuan(row.Int(first + 3));
+    t.fee = Money::FromYuan(row.Int(first + 4));
     t.xianzhi = row.Text(first + 5);
     t.feeMode = row.Int(first + 6);
-    t.loanFee = row.Real(first + 7);
+    t.loanFee = row.Ratio(first + 7);
     t.totalCount = row.Int(first + 8);
-    t.overdueFee = row.Real(first + 9);
+    t.overdueFee = row.Ratio(first + 9);
     t.limitMode = row.Int(first + 10);
     t.bookLimit = row.Int(first + 11);
     t.renewals = row.Int(first + 12);
     t.loanDays = row.Int(first + 13);
-    t.fineMultiplier = row.Real(first + 14);
-    t.discount = row.Real(first + 15);
+    t.fineMultiplier = row.Ratio(first + 14);
+    t.discount = row.Ratio(first + 15);
     t.holiday = row.Int(first + 16);
     return t;
 }

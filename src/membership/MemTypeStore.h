@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Money.h"
 #include "db/DbStatus.h"
 
 #include <QHash>
@@ -19,19 +20,19 @@ struct MemTypeInfo {
     int id = 0;                // mem_type_id
     QString name;              // mem_type_mc
     int validMonths = 0;       // mem_type_iyxsj, one membership period
-    int deposit = 0;           // mem_type_yajin, whole yuan
-    int fee = 0;               // mem_type_huifei, whole yuan per period
+    Money deposit;             // mem_type_yajin, whole yuan
+    Money fee;                 // mem_type_huifei, whole yuan per period
     QString xianzhi;           // mem_type_xianzhi, always empty, nothing reads it
     int feeMode = kMonthly;    // mem_type_sfmoshi
-    float loanFee = 0;         // mem_type_feiyong, yuan per book per day
+    Rate loanFee;              // mem_type_feiyong, yuan per book per day
     int totalCount = 0;        // mem_type_totalCount, loans per period on a count card
-    float overdueFee = 0;      // mem_type_cqjs, yuan per book per day past due
+    Rate overdueFee;           // mem_type_cqjs, yuan per book per day past due
     int limitMode = 0;         // mem_type_slxzmoshi, 0: the limit counts books
     int bookLimit = 0;         // mem_type_ikjsl, most books held at once
     int renewals = 0;          // mem_type_xjcs, per loan
     int loanDays = 0;          // mem_type_cssj, loan period
-    float fineMultiplier = 0;  // mem_type_fjbs
-    float discount = 0;        // mem_type_fZheKou, 0..1, 0 = full price
+    Rate fineMultiplier;       // mem_type_fjbs
+    Rate discount;             // mem_type_fZheKou, 0..1, 0 = full price
     int holiday = 0;           // mem_type_uHoliday, 1: the temporary limit raise applies
 };
 

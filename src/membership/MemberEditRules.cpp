@@ -2,8 +2,8 @@
 #include "MemberEvents.h"
 #include "MemberStore.h"
 
-#include "DepositStore.h"
-#include "circulation/LedgerStore.h"
+#include "accounts/DepositStore.h"
+#include "accounts/LedgerStore.h"
 #include "common/Clock.h"
 #include "common/Password.h"
 #include "common/PinyinInitials.h"
@@ -21,12 +21,12 @@ namespace {
 constexpr qint64 kYoungestDays = 1095;  // 3 years
 constexpr qint64 kOldestDays = 6570;    // 18 years
 
-LedgerEntry Booking(int memberId, int action, int cash, int operId, const QString& memo)
+LedgerEntry Booking(int memberId, int action, Money cash, int operId, const QString& memo)
 {
     LedgerEntry e;
     e.memberId = memberId;
     e.action = action;
-    e.cash = static_cast<float>(cash);
+    e.cash = cash;
     e.operId = operId;
     e.memo = memo;
     return e;
@@ -37,15 +37,15 @@ LedgerEntry Booking(int memberId, int action, int cash, int operId, const QStrin
 MemTypeSummary MemberEditRules::Summary(const MemTypeInfo& type)
 {
     MemTypeSummary s;
-    s.deposit = QStringLiteral("%1 元").arg(type.deposit);
-    s.fee = QStringLiteral("%1 元").arg(type.fee);
+    s.deposit = QStringLiteral("%1 元").arg(type.deposit.WholeYuan());
+    s.fee = QStringLiteral("%1 元").arg(type.fee.WholeYuan());
     s.bookLimit = type.limitMode != 0 ? QStringLiteral("总价 %1 元").arg(type.bookLimit)
                                       : QStringLiteral(" %1 本").arg(type.bookLimit);
     s.loanDays = QStringLiteral(" %1 天").arg(type.loanDays);
     s.countVisible = type.feeMode == MemTypeInfo::kCountCard;
     s.countLoans = QStringLiteral(" %1 次").arg(type.totalCount);
-    s.overdueFee = QStringLiteral("%1 元").arg(static_cast<double>(type.overdueFee), 0, 'f', 2);
-    s.loanFee = QStringLiteral("%1 元").arg(static_cast<double>(type.loanFee), 0, 'f', 2);
+    s.overdueFee = QStringLiteral("%1 元").arg(type.overdueFee.Text(2));
+    s.loanFee = QStringLiteral("%1 元").arg(type.loanFee.Text(2));
     s.validity = QStringLiteral("%1 个月").arg(type.validMonths);
     return s;
 }
@@ -191,9 +191,9 @@ Notice MemberEditRules::CheckDuplicate(const MemberForm& form)
 Notice MemberEditRules::RegistrationQuestion(const MemTypeInfo& type)
 {
     return Notice::Note(QStringLiteral("本次应收\r\n会费：%1 元\r\n押金：%2元\r\n合计：%3元 \r\n\r\n确认这些款项已收取？")
-                            .arg(type.fee)
-                            .arg(type.deposit)
-                            .arg(type.fee + type.deposit));
+                            .arg(type.fee.WholeYuan())
+                            .arg(type.deposit.WholeYuan())
+                            .arg((type.fee + type.deposit).WholeYuan()));
 }
 
 void MemberEditRules::Fill(MemberInfo& member, const MemberForm& form) const
@@ -233,7 +233,8 @@ Notice MemberEditRules::Register(MemberInfo& member)
     const DbStatus st = MemberStore(m_db).AddMember(member);
     if (!st)
         return Notice::Failure(st.reason, QStringLiteral("新增失败"));
-    emit MemberEvents::Instance().MemberChanged(member.id);
+    // announced once the registration is committed, never for work rolled back
+    m_db.AfterCommit([id = member.id] { emit MemberEvents::Instance().MemberChanged(id); });
     return {};
 }
 
@@ -249,19 +250,19 @@ Notice MemberEditRules::ReactivationQuestion(const MemTypeInfo& type)
 {
     return Notice::Note(
         QStringLiteral("注销会员重启应重新缴纳\r\n会费：%1 元\r\n押金：%2元\r\n合计：%3元 \r\n\r\n确认这些款项已收取？")
-            .arg(type.fee)
-            .arg(type.deposit)
-            .arg(type.fee + type.deposit));
+            .arg(type.fee.WholeYuan())
+            .arg(type.deposit.WholeYuan())
+            .arg((type.fee + type.deposit).WholeYuan()));
 }
 
 BackPayment MemberEditRules::DueOnTypeChange(const MemTypeInfo& previous, const MemTypeInfo& selected)
 {
-    return {qMax(0, selected.deposit - previous.deposit), qMax(0, selected.fee - previous.fee)};
+    return {std::max(Money(), selected.deposit - previous.deposit), std::max(Money(), selected.fee - previous.fee)};
 }
 
 Notice MemberEditRules::NothingToPayQuestion(const BackPayment& paid)
 {
-    if (paid.deposit == 0 && paid.fee == 0)
+    if (paid.deposit.IsZero() && paid.fee.IsZero())
         return Notice::Note(QStringLiteral("什么都不需要补交吗？"));
     return {};
 }
@@ -279,40 +280,40 @@ Notice MemberEditRules::SaveModified(MemberInfo& member, const MemberForm& form,
     if (!tx.Ok())
         return failed(m_db.StatusOf(tx.Status()).reason);
     if (reactivate) {
-        m.expiry = store.ExpiryFrom(TodayText(), previousType.validMonths);
+        // What the operator was asked to collect is what is booked: the
+        // selected type's deposit and fee, and a period of that type. The
+        // type change below is not a further charge on top of it.
+        m.expiry = store.ExpiryFrom(TodayText(), selected.validMonths);
         m.status = MemberStatus::kNormal;
         // the deposit is booked once, by its payment, with the re-activation's memo
         YaJinInfo deposit;
         deposit.memberId = m.id;
-        deposit.amount = m.deposit;
+        deposit.amount = selected.deposit;
         deposit.takenOperId = operId;
         const DbStatus st = DepositStore(m_db).PayDeposit(
-            deposit, m.name, QStringLiteral("注销会员恢复 押金：%1").arg(previousType.deposit));
+            deposit, m.name, QStringLiteral("注销会员恢复 押金：%1").arg(selected.deposit.WholeYuan()));
         if (!st)
             return failed(st.reason);
-        LedgerEntry fee = Booking(m.id, LedgerAction::kFee, previousType.fee, operId,
-                                  QStringLiteral("注销会员恢复会费：%1").arg(previousType.fee));
+        LedgerEntry fee = Booking(m.id, LedgerAction::kFee, selected.fee, operId,
+                                  QStringLiteral("注销会员恢复会费：%1").arg(selected.fee.WholeYuan()));
         if (const DbStatus booked = ledger.AppendLedger(fee); !booked)
             return failed(booked.reason);
-    }
-    if (selected.id != previousType.id) {
-        if (paid && paid->deposit != 0) {
-            const int rc = m_db.Execute(QStringLiteral("update yajin set yj_je=yj_je+? where mem_id=?;"),
-                                        {paid->deposit, m.id});
-            if (rc != 0)
-                return failed(m_db.StatusOf(rc).reason);
+    } else if (selected.id != previousType.id) {
+        if (paid && !paid->deposit.IsZero()) {
+            if (const DbStatus st = DepositStore(m_db).AddToHeldDeposit(m.id, paid->deposit, operId); !st)
+                return failed(st.reason);
             LedgerEntry e = Booking(m.id, LedgerAction::kDeposit, paid->deposit, operId,
                                     QStringLiteral("由【%1】升级成【%2】,补交押金:%3")
                                         .arg(previousType.name, selected.name)
-                                        .arg(paid->deposit));
+                                        .arg(paid->deposit.WholeYuan()));
             if (const DbStatus booked = ledger.AppendLedger(e); !booked)
                 return failed(booked.reason);
         }
-        if (paid && paid->fee != 0) {
+        if (paid && !paid->fee.IsZero()) {
             LedgerEntry e = Booking(m.id, LedgerAction::kFee, paid->fee, operId,
                                     QStringLiteral("由【%1】升级成【%2】 补交会费%3")
                                         .arg(previousType.name, selected.name)
-                                        .arg(paid->fee));
+                                        .arg(paid->fee.WholeYuan()));
             if (const DbStatus booked = ledger.AppendLedger(e); !booked)
                 return failed(booked.reason);
         }
@@ -324,6 +325,6 @@ Notice MemberEditRules::SaveModified(MemberInfo& member, const MemberForm& form,
     if (const int rc = tx.Commit(); rc != 0)
         return failed(m_db.StatusOf(rc).reason);
     member = m;
-    emit MemberEvents::Instance().MemberChanged(member.id);
+    m_db.AfterCommit([id = member.id] { emit MemberEvents::Instance().MemberChanged(id); });
     return {};
 }

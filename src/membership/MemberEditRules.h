@@ -42,8 +42,8 @@ struct MemberForm {
 
 // Money asked on a type change; the operator may change both amounts.
 struct BackPayment {
-    int deposit = 0;
-    int fee = 0;
+    Money deposit;  // whole yuan
+    Money fee;      // whole yuan
 };
 
 // The member editor's decisions and writes: card number, birth date from

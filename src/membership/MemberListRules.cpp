@@ -1,7 +1,7 @@
 #include "MemberListRules.h"
 #include "MemberStore.h"
 
-#include "circulation/LoanStore.h"
+#include "CounterLink.h"
 #include "db/Backup.h"
 
 namespace {
@@ -36,7 +36,7 @@ QList<MemberColumn> MemberListRules::Columns()
             {U("备注"), 100}};
 }
 
-QStringList MemberListRules::GridRow(const MemberCart& cart)
+QStringList MemberListRules::GridRow(const MemberAndType& cart)
 {
     const MemberInfo& m = cart.member;
     return {m.ShownCardNo(),
@@ -117,7 +117,7 @@ Notice MemberListRules::Delete(int memberId)
     if (memberId < 1)
         return Failed(U("获取借书情况失败"));  // below 1 the count would take every loan
     int open = 0;
-    if (!LoanStore(m_db).CountOpenLoans(memberId, open))
+    if (!CounterLink::Installed().CountOpenLoans(m_db, memberId, open))
         return Failed(U("获取借书情况失败"));
     if (open > 0)
         return Refused(U("该会员尚有未还图书"), "禁止删除");
@@ -137,7 +137,7 @@ Notice MemberListRules::ConfirmClear()
 Notice MemberListRules::Clear(const QString& backupFolder)
 {
     int loans = 0;
-    if (const DbStatus status = LoanStore(m_db).CountOpenLoans(0, loans); !status)
+    if (const DbStatus status = CounterLink::Installed().CountOpenLoans(m_db, 0, loans); !status)
         return Failed(status.reason);
     if (loans != 0)
         return Refused(U("已经又会员借书记录，不允许清空会员信息？"));

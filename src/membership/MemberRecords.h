@@ -1,8 +1,6 @@
 #pragma once
 #include "MemTypeStore.h"
 
-#include "circulation/CartEntry.h"
-
 #include <QString>
 
 // Member status (member.mem_zhuangtai), as every screen reads it.
@@ -35,10 +33,10 @@ struct MemberInfo {
     QString expiry;           // mem_dgqsj, valid up to and including this day
     int loanCount = 0;        // mem_jycs
     int status = MemberStatus::kLost;  // every store sets it first
-    float balance = 0;        // mem_zhye
-    float balance2 = 0;       // mem_zsye, read only
-    int deposit = 0;          // mem_yaJin, taken at registration
-    int fee = 0;              // mem_huifei, taken at registration
+    Money balance;            // mem_zhye
+    Money balance2;           // mem_zsye, read only
+    Money deposit;            // mem_yaJin, whole yuan taken at registration
+    Money fee;                // mem_huifei, whole yuan taken at registration
     int leftTimes = 0;        // mem_leftTimes, count-card loans left
     int operId = 0;           // mem_czy, who registered him
     QString remark;           // mem_mbz
@@ -50,11 +48,9 @@ struct MemberInfo {
     QString ShownCardNo() const;
 };
 
-// A member with what the counter screens need: his record, his type and
-// the actions collected for him, in the order they were added. Member id -1
-// is the selling page's non-member.
-struct MemberCart {
+// A member with his membership type, as the member list and the counter
+// pages load him.
+struct MemberAndType {
     MemberInfo member;
     MemTypeInfo type;
-    QList<CartEntry> entries;
 };

@@ -1,8 +1,8 @@
 #include "MemberStore.h"
 
-#include "DepositStore.h"
+#include "accounts/DepositStore.h"
 
-#include "circulation/LedgerStore.h"
+#include "accounts/LedgerStore.h"
 #include "common/TextRules.h"
 #include "db/DBLocal.h"
 
@@ -33,10 +33,10 @@ MemberInfo ReadMember(const Row& row)
     m.expiry = row.Text(11);
     m.loanCount = row.Int(12);
     m.status = row.Int(13);
-    m.balance = row.Real(14);
-    m.balance2 = row.Real(15);
-    m.deposit = row.Int(16);
-    m.fee = row.Int(17);
+    m.balance = row.Amount(14);
+    m.balance2 = row.Amount(15);
+    m.deposit = Money::FromYuan(row.Int(16));
+    m.fee = Money::FromYuan(row.Int(17));
     m.leftTimes = row.Int(18);
     m.operId = row.Int(19);
     m.remark = row.Text(20);
@@ -84,19 +84,20 @@ DbStatus MemberStore::AddMember(MemberInfo& member)
     DbOpenScope scope(m_db);
     if (!scope.Ok())
         return DbStatus::Failure(QStringLiteral("打开数据库失败"), kOpenFailed);
-    if (MemberCardExists(member.cardNo).code == DbStatus::kExists)
-        return DbStatus::Failure(QStringLiteral("会员卡号 :%1 已经存在！").arg(member.cardNo), kCardUsed);
-
     DbTransaction tx(m_db);
     if (!tx.Ok())
         return DbStatus::Failure(m_db.StatusOf(tx.Status()).reason, kInsertFailed);
+    // checked under the write lock: another counter cannot take the card
+    // between the check and the insert
+    if (MemberCardExists(member.cardNo).code == DbStatus::kExists)
+        return DbStatus::Failure(QStringLiteral("会员卡号 :%1 已经存在！").arg(member.cardNo), kCardUsed);
     const int rc = m_db.Execute(
         QStringLiteral("INSERT INTO member(mem_cId,mem_xm ,mem_srm ,mem_birth,mem_xb ,mem_sfzh ,mem_lxdh ,mem_dzyj ,"
                        "mem_type_id ,mem_zcrq ,mem_dgqsj ,mem_jycs ,mem_yaJin ,mem_huifei ,mem_leftTimes ,"
                        "mem_zhuangtai,mem_czy    ,mem_mbz   ,mem_mm ) "
                        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),
         {member.cardNo, member.name, member.pinyin, member.birth, member.sex, member.idCard, member.phone, member.qq,
-         member.typeId, member.regDate, member.expiry, member.loanCount, member.deposit, member.fee, member.leftTimes,
+         member.typeId, member.regDate, member.expiry, member.loanCount, member.deposit.WholeYuan(), member.fee.WholeYuan(), member.leftTimes,
          member.status, member.operId, member.remark, member.password});
     if (rc != 0)
         return DbStatus::Failure(m_db.StatusOf(rc).reason, kInsertFailed);
@@ -113,9 +114,9 @@ DbStatus MemberStore::AddMember(MemberInfo& member)
     LedgerEntry entry;
     entry.memberId = id;
     entry.action = LedgerAction::kFee;
-    entry.cash = static_cast<float>(member.fee);
+    entry.cash = member.fee;
     entry.operId = member.operId;
-    entry.memo = QStringLiteral("新注册用户会费：%1").arg(member.fee);
+    entry.memo = QStringLiteral("新注册用户会费：%1").arg(member.fee.WholeYuan());
     if (const DbStatus booked = LedgerStore(m_db).AppendLedger(entry); !booked)
         return DbStatus::Failure(booked.reason, kLedgerFailed);
     if (const int done = tx.Commit(); done != 0)
@@ -135,6 +136,19 @@ DbStatus MemberStore::UpdateMember(MemberInfo& member)
         {member.cardNo, member.name, member.pinyin, member.birth, member.sex, member.idCard, member.phone, member.qq,
          member.typeId, member.regDate, member.expiry, member.loanCount, member.status, member.leftTimes,
          member.operId, member.remark, member.password, member.operDate, member.id}));
+}
+
+DbStatus MemberStore::ExtendMembership(int memberId, const MembershipExtension& ext)
+{
+    QString sql = QStringLiteral("update member set mem_dgqsj=?,mem_leftTimes=mem_leftTimes+?,mem_operDate=?");
+    QVariantList values{ext.expiry, ext.addedTimes, NowText()};
+    if (ext.status) {
+        sql += QStringLiteral(",mem_zhuangtai=?");
+        values << *ext.status;
+    }
+    sql += QStringLiteral(" where mem_id=?;");
+    values << memberId;
+    return m_db.StatusOf(m_db.Execute(sql, values));
 }
 
 DbStatus MemberStore::DeleteAllMembers()
@@ -170,7 +184,7 @@ DbStatus MemberStore::LoadMembersWhere(const QString& select, const QVariantList
     return DbStatus::Success();
 }
 
-DbStatus MemberStore::LoadMemberCarts(const QString& select, const QVariantList& values, QList<MemberCart>& out)
+DbStatus MemberStore::LoadMemberCarts(const QString& select, const QVariantList& values, QList<MemberAndType>& out)
 {
     // Read straight from the statement: the pickers load every member.
     const qsizetype first = out.size();
@@ -184,7 +198,7 @@ DbStatus MemberStore::LoadMemberCarts(const QString& select, const QVariantList&
                              row.ColumnName(kMemberColumns).startsWith(QLatin1String("mem_type_id"))
                          ? 1
                          : 0;
-        MemberCart cart{ReadMember(row), MemTypeInfo(), {}};
+        MemberAndType cart{ReadMember(row), MemTypeInfo()};
         if (layout == 1) {
             const qint64 key = row.IsNull(kMemberColumns) ? -1 : row.Int64(kMemberColumns);
             auto type = types.constFind(key);
@@ -202,7 +216,7 @@ DbStatus MemberStore::LoadMemberCarts(const QString& select, const QVariantList&
     }
     const QString today = TodayText();
     for (qsizetype i = first; i < out.size(); ++i) {
-        MemberCart& cart = out[i];
+        MemberAndType& cart = out[i];
         MemberInfo& m = cart.member;
         if (m.expiry.isEmpty()) {
             // imported members come without one
@@ -215,14 +229,14 @@ DbStatus MemberStore::LoadMemberCarts(const QString& select, const QVariantList&
     return DbStatus::Success();
 }
 
-DbStatus MemberStore::LoadActiveMemberCarts(QList<MemberCart>& out)
+DbStatus MemberStore::LoadActiveMemberCarts(QList<MemberAndType>& out)
 {
     return LoadMemberCarts(QStringLiteral("SELECT * from fullMemView where mem_zhuangtai<9; "), {}, out);
 }
 
 namespace {
 
-DbStatus LoadOneCart(CDBLocal& db, const QString& select, const QVariant& key, MemberCart& out)
+DbStatus LoadOneCart(CDBLocal& db, const QString& select, const QVariant& key, MemberAndType& out)
 {
     const auto r = db.Query(select, {key});
     if (!r)
@@ -230,18 +244,18 @@ DbStatus LoadOneCart(CDBLocal& db, const QString& select, const QVariant& key, M
     if (r->Rows() < 1)
         return DbStatus::Failure(QString::fromUtf8(kCartsFailed).replace(QLatin1String("%s"), QString()));
     const qvSqliteRow row = *r->Row(1);
-    out = MemberCart{ReadMember(row), MemTypeStore::ReadType(row, kMemberColumns), {}};
+    out = MemberAndType{ReadMember(row), MemTypeStore::ReadType(row, kMemberColumns)};
     return DbStatus::Success();
 }
 
 } // namespace
 
-DbStatus MemberStore::LoadMemberCartByCard(const QString& cardNo, MemberCart& out)
+DbStatus MemberStore::LoadMemberCartByCard(const QString& cardNo, MemberAndType& out)
 {
     return LoadOneCart(m_db, QStringLiteral("SELECT * from fullMemView where mem_cid=?"), cardNo, out);
 }
 
-DbStatus MemberStore::LoadMemberCartById(int memberId, MemberCart& out)
+DbStatus MemberStore::LoadMemberCartById(int memberId, MemberAndType& out)
 {
     return LoadOneCart(m_db, QStringLiteral("SELECT * from fullMemView where mem_id=?"), memberId, out);
 }

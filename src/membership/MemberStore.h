@@ -6,10 +6,19 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <optional>
 
 class CDBLocal;
 
 // The member table and the member view (member joined with his type).
+// A membership renewal as written: the new expiry, the status when it is
+// to be written, and the count-card loans it adds to those stored.
+struct MembershipExtension {
+    QString expiry;
+    std::optional<int> status;
+    int addedTimes = 0;
+};
+
 class MemberStore {
 public:
     // AddMember's codes beside success.
@@ -28,6 +37,9 @@ public:
     // Stamps operDate and writes everything but the balances, the
     // registration money and the upload mark.
     DbStatus UpdateMember(MemberInfo& member);
+    // Writes a renewal relative to the stored member: the loan counts and
+    // the balance are left as they are.
+    DbStatus ExtendMembership(int memberId, const MembershipExtension& ext);
     DbStatus DeleteAllMembers();
     // Exists when any member holds the card number.
     DbStatus MemberCardExists(const QString& cardNo);
@@ -39,12 +51,12 @@ public:
     // `select` is a statement over fullMemView. An empty expiry is worked out
     // and stored; a normal member past his expiry reads as expired (5) while
     // the table keeps 0.
-    DbStatus LoadMemberCarts(const QString& select, const QVariantList& values, QList<MemberCart>& out);
+    DbStatus LoadMemberCarts(const QString& select, const QVariantList& values, QList<MemberAndType>& out);
     // Everyone but the cancelled: the member list and the counter pickers.
-    DbStatus LoadActiveMemberCarts(QList<MemberCart>& out);
+    DbStatus LoadActiveMemberCarts(QList<MemberAndType>& out);
     // As stored: no back-fill, no derived status. A failure when none.
-    DbStatus LoadMemberCartByCard(const QString& cardNo, MemberCart& out);
-    DbStatus LoadMemberCartById(int memberId, MemberCart& out);
+    DbStatus LoadMemberCartByCard(const QString& cardNo, MemberAndType& out);
+    DbStatus LoadMemberCartById(int memberId, MemberAndType& out);
     // The last member id handed out (0 for a fresh file).
     DbStatus NextMemberSeq(int& seq);
     // `start` (or today when empty) plus calendar months, by the engine's date

@@ -12,8 +12,8 @@ constexpr int kConnectTimeoutMs = 3000;
 constexpr int kReplyTimeoutMs = 5000;
 }
 
-SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
-    : QObject(parent), m_key(KeyFor(dataFolder))
+SingleInstance::SingleInstance(const QString& databaseFile, QObject* parent)
+    : QObject(parent), m_key(KeyFor(databaseFile))
 {
 }
 
@@ -25,11 +25,18 @@ SingleInstance::~SingleInstance()
         m_lock->unlock();
 }
 
-QString SingleInstance::KeyFor(const QString& dataFolder)
+QString SingleInstance::KeyFor(const QString& databaseFile)
 {
-    QString canonical = QFileInfo(dataFolder).canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath());
+    // The file itself when it exists (a link to another folder's file is that
+    // file); before the first start, its folder's real path and its name.
+    const QFileInfo file(databaseFile);
+    QString canonical = file.canonicalFilePath();
+    if (canonical.isEmpty()) {
+        QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+        if (folder.isEmpty())
+            folder = QDir::cleanPath(file.absolutePath());
+        canonical = folder + QLatin1Char('/') + file.fileName();
+    }
     const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return QStringLiteral("qvTomeKit-") + QString::fromLatin1(hash);
 }

@@ -7,9 +7,10 @@
 class QLocalServer;
 class QLockFile;
 
-// One running copy per data folder. The first copy holds a lock named after
-// "qvTomeKit" and the folder and listens on a local socket of the same name;
-// a second copy asks it to bring its window to the front and then ends.
+// One running copy per database file. The first copy holds a lock named after
+// "qvTomeKit" and the file's real path and listens on a local socket of the
+// same name; a second copy asks it to bring its window to the front and then
+// ends.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +25,7 @@ public:
     static constexpr int kActivateWParam = 100;
     static constexpr int kActivateLParam = 515;
 
-    explicit SingleInstance(const QString& dataFolder, QObject* parent = nullptr);
+    explicit SingleInstance(const QString& databaseFile, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     Result Acquire();
@@ -32,7 +33,7 @@ public:
     // was brought to the front.
     void SetActivationHandler(std::function<bool()> handler) { m_handler = std::move(handler); }
 
-    static QString KeyFor(const QString& dataFolder);
+    static QString KeyFor(const QString& databaseFile);
 
 private:
     void OnConnection();

@@ -4,7 +4,7 @@
 #include "CQVTabCtrl.h"
 #include "CXMLWnd.h"
 
-#include "admin/SysParmStore.h"
+#include "session/SysParmStore.h"
 #include "PermissionCheck.h"
 
 #include "session/AppState.h"
@@ -101,7 +101,8 @@ QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* ob
 
 int CVellumstackDlg::CommandOfItem(const QString& name) { return ItemCommands().value(name, 0); }
 
-CVellumstackDlg::CVellumstackDlg(ModuleTable modules, QWidget* parent) : QWidget(parent), m_modules(std::move(modules))
+CVellumstackDlg::CVellumstackDlg(ModuleTable modules, CounterSession* counter, QWidget* parent)
+    : QWidget(parent), m_counter(counter), m_modules(std::move(modules))
 {
     static const bool factoryInstalled = (QAccessible::installFactory(&MainWindowAccessible), true);
     Q_UNUSED(factoryInstalled);
@@ -151,7 +152,8 @@ CVellumstackDlg::CVellumstackDlg(ModuleTable modules, QWidget* parent) : QWidget
         car->setToolTip(QStringLiteral("打开小推车 (F8)；在借书页按 F9 直接结算当前会员"));
     auto* showCart = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connect(showCart, &QShortcut::activated, this, [this] { OnCommand(kCartWindowCommand); });
-    connect(&m_carts, &CartState::EntriesChanged, this, [this] { SetCartCount(m_carts.EntryCount()); });
+    if (m_counter)
+        connect(m_counter, &CounterSession::EntriesChanged, this, [this] { SetCartCount(m_counter->EntryCount()); });
     ReadLibraryInfo();
     resize(1200, 800);
 }
@@ -179,7 +181,7 @@ void CVellumstackDlg::ShowOperator()
 
 void CVellumstackDlg::SetCartCount(int entries)
 {
-    m_top->SetItemText(QStringLiteral("btnCar"), CartState::BadgeText(entries));
+    m_top->SetItemText(QStringLiteral("btnCar"), CounterSession::BadgeText(entries));
 }
 
 CModulePage* CVellumstackDlg::Page(int command) const
@@ -210,6 +212,7 @@ void CVellumstackDlg::OnCommand(int command, const QVariant& argument)
     if (const auto dialog = m_modules.dialogs.constFind(command); dialog != m_modules.dialogs.constEnd()) {
         (*dialog)(this);
         ShowOperator();  // a re-login may have changed the operator
+        ClosePagesNotAllowed();
         return;
     }
     switch (command) {
@@ -255,6 +258,24 @@ void CVellumstackDlg::OpenPage(int command, const QVariant& argument)
         page->TakeQueryCondition(argument);
 }
 
+void CVellumstackDlg::ClosePagesNotAllowed()
+{
+    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
+        if (!it.value())
+            continue;
+        // commands sharing a page: any one the operator may use keeps it
+        bool allowed = false;
+        for (const Module& m : kModules)
+            allowed = allowed || (m.slot == it.key() && (m.bit == 0 || HasPermission(m.bit)));
+        const int index = m_tabs->indexOf(it.value().data());
+        if (!allowed && index >= 0) {
+            ClosePage(index);
+            ClosePagesNotAllowed();  // closing changed the pages
+            return;
+        }
+    }
+}
+
 void CVellumstackDlg::ClosePage(int index)
 {
     QWidget* page = m_tabs->widget(index);
@@ -290,7 +311,7 @@ void CVellumstackDlg::ClosePage(int index)
 void CVellumstackDlg::closeEvent(QCloseEvent* event)
 {
     bool yes = false;
-    if (m_carts.EntryCount() > 0) {
+    if (m_counter && m_counter->EntryCount() > 0) {
         // the operator sees what would be lost before he decides
         OnCommand(kCartWindowCommand);
         yes = Prompt::Ask(QStringLiteral("小推车里有未结算项目，这些项目没有真正完成，\r\n如果强制关闭程序会造成这些数据错误\r\n是否要强制退出程序？"),

@@ -1,7 +1,7 @@
 #pragma once
 #include "CModulePage.h"
 
-#include "circulation/CartState.h"
+#include "session/CounterSession.h"
 
 #include <QMap>
 #include <QPointer>
@@ -30,7 +30,9 @@ public:
 
     static constexpr int kCartWindowCommand = 970;
 
-    explicit CVellumstackDlg(ModuleTable modules = {}, QWidget* parent = nullptr);
+    // `counter` (the app's, outliving the window) feeds the cart button and
+    // the exit question; none shows an empty cart.
+    explicit CVellumstackDlg(ModuleTable modules = {}, CounterSession* counter = nullptr, QWidget* parent = nullptr);
     ~CVellumstackDlg() override;
 
     // The command a navigation item or tool-bar button stands for (0: none).
@@ -43,8 +45,6 @@ public:
     CQVTabCtrl* Tabs() const { return m_tabs; }
     CModulePage* Page(int command) const;
     void SetCartCount(int entries);
-    // The carts of the members being served; the badge follows the current one.
-    CartState& Carts() { return m_carts; }
 
 public slots:
     void OnCommand(int command, const QVariant& argument = QVariant());
@@ -61,8 +61,11 @@ private:
     void OnPaneEvent(const QString& name, const QString& event);
     void ShowOperator();
     void ReadLibraryInfo();
+    // After a dialog (a change of operator): pages the operator may no longer
+    // open are closed; what their carts hold stays.
+    void ClosePagesNotAllowed();
 
-    CartState m_carts;
+    CounterSession* m_counter = nullptr;
     CXMLWnd* m_top = nullptr;
     CXMLWnd* m_left = nullptr;
     QSplitter* m_splitter = nullptr;

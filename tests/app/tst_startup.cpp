@@ -33,7 +33,7 @@ private slots:
     void updaterStartsAndMayTakeOver();
     void secondCopyActivatesTheFirst();
     void secondCopyWithoutWindowGetsNoAnswer();
-    void programRunsOncePerDataFolder();
+    void programRunsOncePerDatabase();
 
 private:
     static bool WaitFor(const std::function<bool()>& condition, int ms = 20000);
@@ -280,7 +280,8 @@ void TestStartup::updaterStartsAndMayTakeOver()
 void TestStartup::secondCopyActivatesTheFirst()
 {
     QTemporaryDir dir;
-    SingleInstance first(dir.path());
+    const QString file = dir.filePath(QStringLiteral("SYS.mdb"));
+    SingleInstance first(file);
     QCOMPARE(first.Acquire(), SingleInstance::Result::First);
     first.SetActivationHandler(ActivateTaggedWindow);
 
@@ -293,8 +294,8 @@ void TestStartup::secondCopyActivatesTheFirst()
     login.show();
     login.showMinimized();
 
-    QFuture<SingleInstance::Result> second = QtConcurrent::run([&dir] {
-        SingleInstance copy(dir.path());
+    QFuture<SingleInstance::Result> second = QtConcurrent::run([&file] {
+        SingleInstance copy(file);
         return copy.Acquire();
     });
     QVERIFY(WaitFor([&] { return second.isFinished(); }));
@@ -302,8 +303,14 @@ void TestStartup::secondCopyActivatesTheFirst()
     QVERIFY(!login.isMinimized());
     QVERIFY(!window.isMaximized());
     login.hide();
-    QFuture<SingleInstance::Result> third = QtConcurrent::run([&dir] {
-        SingleInstance copy(dir.path());
+    // another folder whose database is a link to this one is the same copy
+    QFile created(file);
+    QVERIFY(created.open(QIODevice::WriteOnly));  // the file exists once the first copy started
+    created.close();
+    QTemporaryDir linked;
+    QVERIFY(QFile::link(file, linked.filePath(QStringLiteral("SYS.mdb"))));
+    QFuture<SingleInstance::Result> third = QtConcurrent::run([&linked] {
+        SingleInstance copy(linked.filePath(QStringLiteral("SYS.mdb")));
         return copy.Acquire();
     });
     QVERIFY(WaitFor([&] { return third.isFinished(); }));
@@ -311,27 +318,27 @@ void TestStartup::secondCopyActivatesTheFirst()
     QVERIFY(window.isMaximized());
     QVERIFY(window.isVisible());
 
-    // another data folder is another copy
+    // another data folder with its own file is another copy
     QTemporaryDir other;
-    SingleInstance elsewhere(other.path());
+    SingleInstance elsewhere(other.filePath(QStringLiteral("SYS.mdb")));
     QCOMPARE(elsewhere.Acquire(), SingleInstance::Result::First);
 }
 
 void TestStartup::secondCopyWithoutWindowGetsNoAnswer()
 {
     QTemporaryDir dir;
-    SingleInstance first(dir.path());
+    SingleInstance first(dir.filePath(QStringLiteral("SYS.mdb")));
     QCOMPARE(first.Acquire(), SingleInstance::Result::First);
     first.SetActivationHandler(ActivateTaggedWindow);  // still starting: no tagged window yet
     QFuture<SingleInstance::Result> second = QtConcurrent::run([&dir] {
-        SingleInstance copy(dir.path());
+        SingleInstance copy(dir.filePath(QStringLiteral("SYS.mdb")));
         return copy.Acquire();
     });
     QVERIFY(WaitFor([&] { return second.isFinished(); }));
     QCOMPARE(second.result(), SingleInstance::Result::NoAnswer);
 }
 
-void TestStartup::programRunsOncePerDataFolder()
+void TestStartup::programRunsOncePerDatabase()
 {
     const QString binary = qEnvironmentVariable("QUILLORY_BINARY");
     if (binary.isEmpty())
@@ -347,7 +354,9 @@ void TestStartup::programRunsOncePerDataFolder()
     // it holds the lock once the one-time clean-up has written cfg.ini; its
     // window is up once it answers a copy's call
     QVERIFY(WaitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("cfg.ini"))); }));
-    QVERIFY(WaitFor([&] { return SingleInstance(dir.path()).Acquire() == SingleInstance::Result::Activated; }));
+    QVERIFY(WaitFor([&] {
+        return SingleInstance(dir.filePath(QStringLiteral("SYS.mdb"))).Acquire() == SingleInstance::Result::Activated;
+    }));
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -370,7 +379,7 @@ void TestStartup::programRunsOncePerDataFolder()
     next.setProcessEnvironment(env);
     next.start(binary, {QStringLiteral("--data-dir"), dir.path()});
     QVERIFY(next.waitForStarted());
-    QLockFile lock(QDir(QDir::tempPath()).filePath(SingleInstance::KeyFor(dir.path()) + QStringLiteral(".lock")));
+    QLockFile lock(QDir(QDir::tempPath()).filePath(SingleInstance::KeyFor(dir.filePath(QStringLiteral("SYS.mdb"))) + QStringLiteral(".lock")));
     qint64 holder = 0;
     QVERIFY(WaitFor([&] { return lock.getLockInfo(&holder, nullptr, nullptr) && holder == next.processId(); }));
 

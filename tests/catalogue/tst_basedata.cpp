@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/Modules.h"
+#include "circulation/CartState.h"
 #include "catalogue/CDlgBaseBkCls.h"
 #include "catalogue/CDlgBaseOthers.h"
 #include "catalogue/CDlgBaseParam.h"
@@ -672,7 +673,8 @@ void TestBaseData::baseParamOpensAtItsPage()
 
 void TestBaseData::commandOpensThePublisherPage()
 {
-    CVellumstackDlg w(ProgramModules());
+    CartState carts;
+    CVellumstackDlg w(ProgramModules(carts), &carts);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QString shown;

@@ -21,7 +21,7 @@ BookEntryFacts Complete()
     f.barcode = QStringLiteral("00000001");
     f.title = QStringLiteral("三体");
     f.author = QStringLiteral("刘慈欣");
-    f.price = 23;
+    f.price = Money::FromYuan(23);
     f.shelfChosen = f.categoryChosen = f.publisherGiven = true;
     return f;
 }
@@ -117,11 +117,11 @@ void TestBookEditRules::entryRefusals_data()
 
     // with every switch on and everything missing, the order shows
     BookEntryFacts none = bare;
-    none.price = 0;
+    none.price = Money();
     none.author = QStringLiteral("  ");
     none.shelfChosen = none.categoryChosen = none.publisherGiven = false;
     QTest::newRow("price first") << none << AllOn() << "亲，图书定价不能为0 哦，请耐心填写！" << "严肃点";
-    none.price = 0.01;
+    none.price = Money::FromCents(1);
     QTest::newRow("then author (trimmed)") << none << AllOn() << "作者必须填写哦" << "提示";
     none.author = QStringLiteral("某");
     QTest::newRow("then shelf") << none << AllOn() << "为方便大家工作，请耐心【选择】书架信息哦" << "提示";
@@ -131,7 +131,7 @@ void TestBookEditRules::entryRefusals_data()
     QTest::newRow("then publisher") << none << AllOn() << "必须【选择】/【填写】 出版社" << "提示";
 
     f = Complete();
-    f.price = -1;
+    f.price = Money::FromYuan(-1);
     BookEditSwitches priceOnly;
     priceOnly.price = true;
     QTest::newRow("negative price") << f << priceOnly << "亲，图书定价不能为0 哦，请耐心填写！" << "严肃点";
@@ -320,7 +320,7 @@ void TestBookEditRules::applyHit()
     QFETCH(QString, expectedAuthor);
     BookRecord fields;
     fields.name = QStringLiteral("已有书名");
-    fields.dingjia = price;
+    fields.dingjia = Money::FromStored(price);
     fields.isbn = QStringLiteral("9787536692930");
     BookRecord hit;
     hit.name = QStringLiteral("三体");
@@ -330,7 +330,7 @@ void TestBookEditRules::applyHit()
     hit.guanJianCi = QStringLiteral("科幻");
     hit.chbanriqi = QStringLiteral("2008年1月");
     hit.isbn = QStringLiteral("9787229030933");
-    hit.dingjia = 45.5;
+    hit.dingjia = Money::FromText(QStringLiteral("45.5"));
     hit.picFile = QStringLiteral("/tmp/pic.jpg");
     BookEditRules::ApplyHit(fields, hit, onlyEmpty);
     QCOMPARE(fields.name, expectedTitle);
@@ -340,7 +340,7 @@ void TestBookEditRules::applyHit()
     QCOMPARE(fields.guanJianCi, QStringLiteral("科幻"));
     QCOMPARE(fields.chbanriqi, QStringLiteral("2008-1-"));
     QCOMPARE(fields.isbn, onlyEmpty ? QStringLiteral("9787536692930") : QStringLiteral("9787229030933"));
-    QCOMPARE(fields.dingjia, expectedPrice);
+    QCOMPARE(fields.dingjia, Money::FromStored(expectedPrice));
     QCOMPARE(fields.picFile, QStringLiteral("/tmp/pic.jpg"));  // whatever the box says
 
     // a hit without a local picture leaves the cover alone

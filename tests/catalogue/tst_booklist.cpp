@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/Modules.h"
+#include "circulation/CartState.h"
 #include "catalogue/BookStore.h"
 #include "catalogue/CDlgBookInfoEdit.h"
 #include "catalogue/CDlgFolioharbor.h"
@@ -83,7 +84,7 @@ private:
             b.name = QStringLiteral("丛书%1").arg(i, 3, 10, QLatin1Char('0'));
             b.pym = QStringLiteral("CS");
             b.zuozhe = i % 7 == 0 ? QStringLiteral("鲁迅") : QStringLiteral("佚名");
-            b.dingjia = 10 + i / 4.0;
+            b.dingjia = Money::FromStored(10 + i / 4.0);
             b.num = i % 5 + 1;
             if (const DbStatus st = store.InsertBook(b); !st)
                 QFAIL(qPrintable(st.reason));
@@ -518,7 +519,8 @@ void TestBookList::statusLineAndLayout()
 
 void TestBookList::commandOpensThePage()
 {
-    CVellumstackDlg w(ProgramModules());
+    CartState carts;
+    CVellumstackDlg w(ProgramModules(carts), &carts);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.OnCommand(800);
@@ -529,7 +531,8 @@ void TestBookList::commandOpensThePage()
     QCOMPARE(w.Tabs()->count(), 1);
     // without bit 1 the page does not open
     App::Operator().permission = 0xFFFFFFFFu & ~1u;
-    CVellumstackDlg other(ProgramModules());
+    CartState otherCarts;
+    CVellumstackDlg other(ProgramModules(otherCarts), &otherCarts);
     other.OnCommand(800);
     QCOMPARE(other.Tabs()->count(), 0);
     QCOMPARE(m_prompt->LastText(), kNoRight);

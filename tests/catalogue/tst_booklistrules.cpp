@@ -131,7 +131,7 @@ void TestBookListRules::rowTextsFollowTheColumns()
     b.isbn = QStringLiteral("9787536692930");
     b.zuozhe = QStringLiteral("刘慈欣");
     b.pubname = QStringLiteral("重庆出版社");
-    b.dingjia = 23;
+    b.dingjia = Money::FromYuan(23);
     b.num = 4;
     b.fenlei = QStringLiteral("I-文学");
     b.shuja = QStringLiteral("A区");
@@ -167,7 +167,7 @@ void TestBookListRules::priceAsANumber_data()
 void TestBookListRules::priceAsANumber()
 {
     QFETCH(double, price);
-    QTEST(BookListRules::PriceText(price), "text");
+    QTEST(BookListRules::PriceText(Money::FromStored(price)), "text");
 }
 
 QTEST_GUILESS_MAIN(TestBookListRules)

@@ -67,7 +67,7 @@ private:
     {
         const auto n = [](auto v) { return QString::number(v); };
         return {n(b.id),        b.tiaoma,     b.name,      b.pym,       b.flid,      b.fenlei,     n(b.gclxId),
-                b.guancang,     b.zuozhe,     n(b.dingjia), n(b.pubid), b.pubname,   b.chbanriqi,  b.guanJianCi,
+                b.guancang,     b.zuozhe,     b.dingjia.Text(), n(b.pubid), b.pubname,   b.chbanriqi,  b.guanJianCi,
                 b.isbn,         b.cbm,        n(b.banCiId), b.banCi,    b.issn,      b.gncn,       n(b.cbzqId),
                 b.zhouqiName,   b.zbdw,       n(b.yyId),   b.yuyan,     n(b.ztxtId), b.zaiTi,      n(b.fujianid),
                 b.fujian,       b.dengji,     n(b.num),    n(b.borwnum), n(b.selnum), n(b.shujiaid), b.shuja,
@@ -483,7 +483,7 @@ void TestBookStore::isbnLookupTakesTheNewestRealTitle()
     QVERIFY(Insert(first) > 0);
     BookRecord second = Book(QStringLiteral("第二版"));
     second.isbn = first.isbn;
-    second.dingjia = 39.5;
+    second.dingjia = Money::FromText(QStringLiteral("39.5"));
     QVERIFY(Insert(second) > 0);
 
     BookRecord query;
@@ -494,7 +494,7 @@ void TestBookStore::isbnLookupTakesTheNewestRealTitle()
     QVERIFY(found);
     QCOMPARE(query.id, 77);  // everything but the id
     QCOMPARE(query.name, QStringLiteral("第二版"));
-    QCOMPARE(query.dingjia, 39.5);
+    QCOMPARE(query.dingjia, Money::FromText(QStringLiteral("39.5")));
     QVERIFY(query.zuozhe.isEmpty());
 
     // the lookup's placeholder as the newest title counts as nothing found
@@ -622,7 +622,7 @@ void TestBookStore::updateWritesEveryFieldBack()
     b.flid = QStringLiteral("3");
     b.gclxId = 2;
     b.zuozhe = QStringLiteral("刘慈欣");
-    b.dingjia = 32.5;
+    b.dingjia = Money::FromText(QStringLiteral("32.5"));
     b.pubid = 2;
     b.chbanriqi = QStringLiteral("2008-05");
     b.guanJianCi = QStringLiteral("科幻");

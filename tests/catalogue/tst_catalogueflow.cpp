@@ -118,7 +118,7 @@ void TestCatalogueFlow::aBookFromLookupToDelete()
     QCOMPARE(added.isbn, QStringLiteral("9787020002207"));
     QCOMPARE(added.pubname, QStringLiteral("人民文学出版社"));
     QCOMPARE(added.pym, QStringLiteral("BC"));
-    QCOMPARE(added.dingjia, 20.5);
+    QCOMPARE(added.dingjia, Money::FromText(QStringLiteral("20.5")));
     const QImage cover(folder.Folder() + QStringLiteral("pic/00000003A.jpg"));
     QVERIFY(!cover.isNull());
     QVERIFY(qBlue(cover.pixel(5, 5)) > 200);  // the file, not the store's green picture

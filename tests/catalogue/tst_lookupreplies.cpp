@@ -59,7 +59,7 @@ void TestLookupReplies::firstStoreHitFields()
     QCOMPARE(b.chbanriqi, QStringLiteral("2008年01月"));
     QCOMPARE(b.jianjie, QStringLiteral("文化大革命如火如荼"));
     QCOMPARE(b.isbn, QStringLiteral("9787536692930"));
-    QCOMPARE(b.dingjia, 23.5);
+    QCOMPARE(b.dingjia, Money::FromStored(23.5));
     // a trailing slash of the setting does not double the separator
     QCOMPARE(b.picUrl, QStringLiteral("http://127.0.0.1:9/s/g/12/ab.jpg"));
     VerifyOnlyHitFields(b);
@@ -69,7 +69,7 @@ void TestLookupReplies::firstStoreHitFields()
     QCOMPARE(bare.name, QStringLiteral("无价之书"));
     QCOMPARE(bare.zuozhe, QString());
     QCOMPARE(bare.jianjie, QString());
-    QCOMPARE(bare.dingjia, 0.0);
+    QCOMPARE(bare.dingjia, Money::FromStored(0.0));
     QCOMPARE(bare.picUrl, QString());
     VerifyOnlyHitFields(bare);
 
@@ -95,12 +95,12 @@ void TestLookupReplies::secondStoreHitFields()
     QCOMPARE(b.pubname, QStringLiteral("作家出版社"));
     QCOMPARE(b.chbanriqi, QStringLiteral("2012/08"));
     QCOMPARE(b.isbn, QStringLiteral("9787506365437"));
-    QCOMPARE(b.dingjia, 20.0);
+    QCOMPARE(b.dingjia, Money::FromStored(20.0));
     QCOMPARE(b.picUrl, QStringLiteral("http://127.0.0.1:9/pic/1.jpg"));
     QCOMPARE(b.jianjie, QString());
     VerifyOnlyHitFields(b);
 
-    QCOMPARE(hits->at(1).dingjia, 0.0);
+    QCOMPARE(hits->at(1).dingjia, Money::FromStored(0.0));
     QCOMPARE(hits->at(1).picUrl, QString());
 }
 
@@ -155,7 +155,7 @@ void TestLookupReplies::membersOfTheWrongTypeReadAsEmpty()
     const BookRecord& a = first->at(0);
     QVERIFY(a.name.isEmpty() && a.zuozhe.isEmpty() && a.pubname.isEmpty() && a.chbanriqi.isEmpty());
     QVERIFY(a.jianjie.isEmpty() && a.isbn.isEmpty() && a.picUrl.isEmpty());
-    QCOMPARE(a.dingjia, 0.0);  // the first store's price is a number, not a text
+    QCOMPARE(a.dingjia, Money::FromStored(0.0));  // the first store's price is a number, not a text
 
     const auto second = ReadSecondStore(
         R"({"data":{"itemList":[{"itemname":1,"author":[],"press":false,"pubdate":{},"isbn":null,
@@ -165,7 +165,7 @@ void TestLookupReplies::membersOfTheWrongTypeReadAsEmpty()
     const BookRecord& b = second->at(0);
     QVERIFY(b.name.isEmpty() && b.zuozhe.isEmpty() && b.pubname.isEmpty() && b.chbanriqi.isEmpty());
     QVERIFY(b.isbn.isEmpty() && b.picUrl.isEmpty());
-    QCOMPARE(b.dingjia, 0.0);  // the second store's price is a text
+    QCOMPARE(b.dingjia, Money::FromStored(0.0));  // the second store's price is a text
 }
 
 void TestLookupReplies::titleMarkup_data()
@@ -227,7 +227,7 @@ void TestLookupReplies::priceText()
 {
     QFETCH(QString, text);
     QFETCH(double, price);
-    QCOMPARE(PriceText(text), price);
+    QCOMPARE(PriceText(text), Money::FromStored(price));
 }
 
 void TestLookupReplies::urlEncode_data()

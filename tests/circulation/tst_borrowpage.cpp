@@ -7,6 +7,7 @@
 #include "circulation/CDlgBookBrow.h"
 #include "circulation/CDlgPay.h"
 #include "circulation/CartState.h"
+#include "session/Permissions.h"
 #include "common/Clock.h"
 #include "membership/MemberEvents.h"
 #include "membership/MemberStore.h"
@@ -46,6 +47,7 @@ private slots:
     void forcedReturn();
     void followsTheCartsAndMemberChanges();
     void inTheMainWindow();
+    void accessIsCheckedWhenTheActionRuns();
     void windowClosedWhilePageFades();
 
 private:
@@ -57,7 +59,7 @@ private:
         b.name = title;
         b.tiaoma = barcode;
         b.num = num;
-        b.dingjia = 20;
+        b.dingjia = Money::FromYuan(20);
         [&] { QVERIFY(BookStore(Db()).InsertBook(b)); }();
         if (out)
             Db().Execute(QStringLiteral("update bookInfo set book_ijcs=? where book_id=?"), {out, b.id});
@@ -445,7 +447,8 @@ void TestBorrowPage::followsTheCartsAndMemberChanges()
 
 void TestBorrowPage::inTheMainWindow()
 {
-    CVellumstackDlg w(ProgramModules());
+    CartState carts;
+    CVellumstackDlg w(ProgramModules(carts), &carts);
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -466,7 +469,7 @@ void TestBorrowPage::inTheMainWindow()
     });
     QTest::keyClick(page->BookField(), Qt::Key_F9);
     QVERIFY(opened);
-    QCOMPARE(w.Carts().EntryCount(), 1);  // went back: the cart is as it was
+    QCOMPARE(carts.EntryCount(), 1);  // went back: the cart is as it was
 
     // closing fades the page out; the command opens a new one meanwhile
     w.Tabs()->tabCloseRequested(w.Tabs()->indexOf(page));
@@ -475,12 +478,47 @@ void TestBorrowPage::inTheMainWindow()
     w.OnCommand(801);
     QVERIFY(w.Page(801) && w.Page(801) != page.data());
     QTRY_VERIFY_WITH_TIMEOUT(!page, 3000);
-    QCOMPARE(w.Carts().EntryCount(), 1);  // the loan entry outlives the page
+    QCOMPARE(carts.EntryCount(), 1);  // the loan entry outlives the page
+}
+
+void TestBorrowPage::accessIsCheckedWhenTheActionRuns()
+{
+    CartState carts;
+    CVellumstackDlg::ModuleTable modules = ProgramModules(carts);
+    // a change of operator, as the login dialog leaves it: someone who may not lend
+    modules.dialogs.insert(950, [](CVellumstackDlg*) { App::Operator().permission = ~Perm::Borrow; });
+    CVellumstackDlg w(modules, &carts);
+    w.show();
+    w.OnCommand(801);
+    QPointer<CDlgBookBrow> page = qobject_cast<CDlgBookBrow*>(w.Page(801));
+    QVERIFY(page);
+    Pick(*page, QStringLiteral("A01"));
+    page->BorrowRow(RowOf(*page, QStringLiteral("边城")));
+    QCOMPARE(carts.EntryCount(), 1);
+
+    // the page opened by the previous operator asks for the bit as each action runs
+    App::Operator().permission = ~Perm::Borrow;
+    page->BorrowRow(RowOf(*page, QStringLiteral("围城")));
+    QCOMPARE(carts.EntryCount(), 1);
+    QCOMPARE(m_prompt->LastText(), QStringLiteral("你没有权限进行此操作"));
+    m_prompt->boxes.clear();
+    page->Grid()->SelectRow(RowOf(*page, QStringLiteral("孤本")));
+    page->ForceReturn();
+    QCOMPARE(m_prompt->LastText(), QStringLiteral("你没有权限进行此操作"));
+    QCOMPARE(Q(QStringLiteral("select book_ijcs from bookInfo where book_id=?"), {m_gu}), QStringLiteral("1"));
+
+    // after the change of operator the page he may not open is gone; the cart is kept
+    App::Operator().permission = 0xFFFFFFFFu;
+    w.OnCommand(950);
+    QTRY_VERIFY_WITH_TIMEOUT(!page, 3000);
+    QVERIFY(!w.Page(801));
+    QCOMPARE(carts.EntryCount(), 1);
 }
 
 void TestBorrowPage::windowClosedWhilePageFades()
 {
-    auto w = std::make_unique<CVellumstackDlg>(ProgramModules());
+    CartState carts;
+    auto w = std::make_unique<CVellumstackDlg>(ProgramModules(carts), &carts);
     w->show();
     w->OnCommand(801);
     QPointer<CModulePage> page = w->Page(801);

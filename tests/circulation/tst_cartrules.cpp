@@ -9,11 +9,11 @@ QDateTime At(int day, int hour)
     return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
 }
 
-MemTypeInfo Type(float loanFee, float overdueFee)
+MemTypeInfo Type(const char* loanFee, const char* overdueFee)
 {
     MemTypeInfo t;
-    t.loanFee = loanFee;
-    t.overdueFee = overdueFee;
+    t.loanFee = Rate::FromText(QString::fromLatin1(loanFee));
+    t.overdueFee = Rate::FromText(QString::fromLatin1(overdueFee));
     return t;
 }
 
@@ -44,31 +44,39 @@ private slots:
 void TestCartRules::returnFee_data()
 {
     QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("loanFee");
+    QTest::addColumn<QString>("overdueFee");
     QTest::addColumn<QString>("fee");
     // borrowed 1 March 10:00, due 6 March (from 23:00); 0.10 a day, 0.50 a day overdue
-    QTest::newRow("held 6 days, overdue 1") << At(8, 9) << "1.10";
-    QTest::newRow("within 24 hours") << At(2, 9) << "0.00";
-    QTest::newRow("on the due day") << At(6, 22) << "0.50";
-    QTest::newRow("an hour past due") << At(7, 0) << "0.50";
+    QTest::newRow("held 6 days, overdue 1") << At(8, 9) << "0.10" << "0.50" << "1.10";
+    QTest::newRow("within 24 hours") << At(2, 9) << "0.10" << "0.50" << "0.00";
+    QTest::newRow("on the due day") << At(6, 22) << "0.10" << "0.50" << "0.50";
+    QTest::newRow("an hour past due") << At(7, 0) << "0.10" << "0.50" << "0.50";
+    // rates below a cent: the exact sum 0.075 + 0.005 is rounded once (0.08,
+    // where rounding each product would give 0.09)
+    QTest::newRow("sum of products rounded once") << At(8, 9) << "0.0125" << "0.005" << "0.08";
+    QTest::newRow("0.015 a day, three days") << At(4, 11) << "0.015" << "0" << "0.05";
 }
 
 void TestCartRules::returnFee()
 {
     QFETCH(QDateTime, now);
+    QFETCH(QString, loanFee);
+    QFETCH(QString, overdueFee);
     QFETCH(QString, fee);
-    const MemTypeInfo type = Type(0.10f, 0.50f);
+    const MemTypeInfo type = Type(qPrintable(loanFee), qPrintable(overdueFee));
     const LoanInfo loan = Loan(QStringLiteral("2024-03-01 10:00:00"), QStringLiteral("2024-03-06"));
-    QCOMPARE(QString::number(CartRules::ReturnFee(loan, &type, now), 'f', 2), fee);
-    QCOMPARE(CartRules::ReturnFee(loan, nullptr, now), 0.0f);
+    QCOMPARE(CartRules::ReturnFee(loan, &type, now).Text(), fee);
+    QCOMPARE(CartRules::ReturnFee(loan, nullptr, now), Money());
 }
 
 void TestCartRules::listedRows()
 {
-    const MemTypeInfo type = Type(0.10f, 0.50f);
+    const MemTypeInfo type = Type("0.10", "0.50");
     BookRecord book;
     book.id = 7;
     book.name = QStringLiteral("围城");
-    book.dingjia = 36.5;
+    book.dingjia = Money::FromText(QStringLiteral("36.5"));
     CartEntry borrow = CartEntry::Borrow(book);
     QCOMPARE(CartRules::ListEntry(borrow, &type, At(8, 9)),
              (QStringList{QStringLiteral("00000007"), QStringLiteral("围城"), QStringLiteral("借书"), QStringLiteral("0")}));
@@ -77,18 +85,18 @@ void TestCartRules::listedRows()
     giveBack.loan.barcode = QStringLiteral("B-12");
     QCOMPARE(CartRules::ListEntry(giveBack, &type, At(8, 9)),
              (QStringList{QStringLiteral("B-12"), QStringLiteral("边城"), QStringLiteral("还书"), QStringLiteral("1.10")}));
-    QCOMPARE(QString::number(giveBack.Amount(), 'f', 2), QStringLiteral("1.10"));  // stored for the settlement
+    QCOMPARE(giveBack.Amount().Text(), QStringLiteral("1.10"));  // stored for the settlement
 
     CartEntry renew = CartEntry::Renew(giveBack.loan);
     QCOMPARE(CartRules::ListEntry(renew, &type, At(8, 9)).value(3), QStringLiteral("0"));
 
     // a purchase without a charge costs the price
-    CartEntry buy = CartEntry::Buy(book, 1, 0);
+    CartEntry buy = CartEntry::Buy(book, 1, Money());
     QCOMPARE(CartRules::ListEntry(buy, &type, At(8, 9)).value(3), QStringLiteral("36.50"));
-    QCOMPARE(buy.charge, 36.5f);
+    QCOMPARE(buy.charge, Money::FromCents(3650));
 
     MemRenewal renewal;
-    renewal.amount = 30;
+    renewal.amount = Money::FromYuan(30);
     CartEntry extend = CartEntry::Extend(renewal);
     QVERIFY(CartRules::ListEntry(extend, &type, At(8, 9)).isEmpty());
 }
@@ -112,7 +120,7 @@ void TestCartRules::questions()
     QCOMPARE(CartRules::RemoveQuestion(CartEntry::Borrow(book)).text, QStringLiteral("是否真的放弃借阅《围城》这本书？"));
     QCOMPARE(CartRules::RemoveQuestion(CartEntry::Return(Loan({}, {}))).text, QStringLiteral("是否真的暂不归还《边城》这本书？"));
     QCOMPARE(CartRules::RemoveQuestion(CartEntry::Renew(Loan({}, {}))).text, QStringLiteral("是否真的放弃续借《边城》这本书？"));
-    QCOMPARE(CartRules::RemoveQuestion(CartEntry::Buy(book, 1, 1)).text, QStringLiteral("是否真的放弃购买《围城》这本书？"));
+    QCOMPARE(CartRules::RemoveQuestion(CartEntry::Buy(book, 1, Money::FromYuan(1))).text, QStringLiteral("是否真的放弃购买《围城》这本书？"));
     QCOMPARE(CartRules::CheckRemove(false).text, QStringLiteral("请选中你要移除的图书"));
     QVERIFY(CartRules::CheckRemove(true).Empty());
 }
@@ -121,17 +129,18 @@ void TestCartRules::billTotals()
 {
     MemberCart cart;
     BookRecord book;
-    cart.entries << CartEntry::Borrow(book) << CartEntry::Buy(book, 1, 10.30f) << CartEntry::Buy(book, 1, 2.50f);
-    const double t = CartRules::Total(cart);
-    QCOMPARE(QString::number(t, 'f', 2), QStringLiteral("12.80"));
-    QCOMPARE(CartRules::Payable(t), 12.0);
-    QCOMPARE(QString::number(t - CartRules::Payable(t), 'f', 2), QStringLiteral("0.80"));
+    cart.entries << CartEntry::Borrow(book) << CartEntry::Buy(book, 1, Money::FromText(QStringLiteral("10.30")))
+                 << CartEntry::Buy(book, 1, Money::FromText(QStringLiteral("2.50")));
+    const Money t = CartRules::Total(cart);
+    QCOMPARE(t.Text(), QStringLiteral("12.80"));
+    QCOMPARE(CartRules::Payable(t), Money::FromYuan(12));
+    QCOMPARE((t - CartRules::Payable(t)).Text(), QStringLiteral("0.80"));
 
-    // single-precision amounts that add up to whole yuan are not cut below it
+    // amounts that add up to whole yuan are not cut below it
     MemberCart tenSeventy;
     for (int i = 0; i < 10; ++i)
-        tenSeventy.entries << CartEntry::Buy(book, 1, 0.70f);
-    QCOMPARE(CartRules::Payable(CartRules::Total(tenSeventy)), 7.0);
+        tenSeventy.entries << CartEntry::Buy(book, 1, Money::FromText(QStringLiteral("0.70")));
+    QCOMPARE(CartRules::Payable(CartRules::Total(tenSeventy)), Money::FromYuan(7));
 }
 
 QTEST_GUILESS_MAIN(TestCartRules)

@@ -49,7 +49,7 @@ void TestCartState::switchingBackBringsTheEntriesBack()
     const MemberCart li = Cart(2, QStringLiteral("李四"));
     state.SwitchTo(&zhang);
     QVERIFY(state.AddEntry(CartEntry::Borrow(Book(QStringLiteral("边城")))));
-    QVERIFY(state.AddEntry(CartEntry::Buy(Book(QStringLiteral("围城")), 1, 20.5f)));
+    QVERIFY(state.AddEntry(CartEntry::Buy(Book(QStringLiteral("围城")), 1, Money::FromText(QStringLiteral("20.50")))));
     state.SwitchTo(&li);
     QCOMPARE(state.Current()->member.name, QStringLiteral("李四"));
     QCOMPARE(state.EntryCount(), 0);
@@ -113,14 +113,15 @@ void TestCartState::entriesNeedACurrentCart()
 void TestCartState::entryAmounts()
 {
     LoanInfo late;
-    late.fee = 1.1f;
+    late.fee = Money::FromText(QStringLiteral("1.10"));
     MemRenewal renewal;
-    renewal.amount = 30;
-    QCOMPARE(CartEntry::Borrow(Book(QStringLiteral("x"))).Amount(), 0.0f);
-    QCOMPARE(CartEntry::Return(late).Amount(), 1.1f);
-    QCOMPARE(CartEntry::Renew(late).Amount(), 0.0f);
-    QCOMPARE(CartEntry::Buy(Book(QStringLiteral("x")), 2, 35.5f).Amount(), 35.5f);
-    QCOMPARE(CartEntry::Extend(renewal).Amount(), 30.0f);
+    renewal.amount = Money::FromYuan(30);
+    QCOMPARE(CartEntry::Borrow(Book(QStringLiteral("x"))).Amount(), Money());
+    QCOMPARE(CartEntry::Return(late).Amount(), Money::FromCents(110));
+    QCOMPARE(CartEntry::Renew(late).Amount(), Money());
+    QCOMPARE(CartEntry::Buy(Book(QStringLiteral("x")), 2, Money::FromText(QStringLiteral("35.5"))).Amount(),
+             Money::FromText(QStringLiteral("35.5")));
+    QCOMPARE(CartEntry::Extend(renewal).Amount(), Money::FromYuan(30));
 }
 
 QTEST_GUILESS_MAIN(TestCartState)

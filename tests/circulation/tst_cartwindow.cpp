@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/Modules.h"
+#include "circulation/CartState.h"
 #include "catalogue/BookStore.h"
 #include "circulation/CDlgCar.h"
 #include "circulation/CDlgCarDetail.h"
@@ -35,7 +36,7 @@ private:
         BookRecord b;
         b.name = title;
         b.num = 2;
-        b.dingjia = 25;
+        b.dingjia = Money::FromYuan(25);
         [&] { QVERIFY(BookStore(Db()).InsertBook(b)); }();
         return b;
     }
@@ -83,7 +84,8 @@ void TestCartWindow::cleanup()
 
 void TestCartWindow::listsTheCurrentCart()
 {
-    CVellumstackDlg w(ProgramModules());
+    CartState carts;
+    CVellumstackDlg w(ProgramModules(carts), &carts);
     w.show();
     w.OnCommand(970);  // the cart button
     QPointer<CDlgCarDetail> win = w.findChild<CDlgCarDetail*>();
@@ -94,15 +96,15 @@ void TestCartWindow::listsTheCurrentCart()
     QCOMPARE(w.findChildren<CDlgCarDetail*>().size(), 1);  // one window
 
     const MemberCart zhang = Member(1);
-    w.Carts().SwitchTo(&zhang);
+    carts.SwitchTo(&zhang);
     LoanInfo loan;
     loan.bookId = 4;
     loan.title = QStringLiteral("家");
     loan.borrowTime = QStringLiteral("2024-03-01 10:00:00");
     loan.dueDate = QStringLiteral("2024-03-06");
-    w.Carts().AddEntry(CartEntry::Borrow(Book(QStringLiteral("边城"))));
-    w.Carts().AddEntry(CartEntry::Return(loan));
-    w.Carts().AddEntry(CartEntry::Buy(Book(QStringLiteral("围城")), 1, 0));
+    carts.AddEntry(CartEntry::Borrow(Book(QStringLiteral("边城"))));
+    carts.AddEntry(CartEntry::Return(loan));
+    carts.AddEntry(CartEntry::Buy(Book(QStringLiteral("围城")), 1, Money()));
     QCOMPARE(win->windowTitle(), QStringLiteral("张三 的小推车"));
     QCOMPARE(win->findChild<QLabel*>(QStringLiteral("cardNo"))->text(), QStringLiteral("A01"));
     QCOMPARE(Rows(win->Grid()), (QStringList{QStringLiteral("00000001|边城|借书|0"), QStringLiteral("00000004|家|还书|1.10"),
@@ -143,12 +145,13 @@ void TestCartWindow::removeAndClear()
 
 void TestCartWindow::settlingServesTheNextCart()
 {
-    CVellumstackDlg w(ProgramModules());
+    CartState carts;
+    CVellumstackDlg w(ProgramModules(carts), &carts);
     w.show();
     const MemberCart zhang = Member(1), li = Member(2);
-    w.Carts().SwitchTo(&li);
-    w.Carts().SwitchTo(&zhang);  // 李四 waits
-    w.Carts().AddEntry(CartEntry::Borrow(Book(QStringLiteral("边城"))));
+    carts.SwitchTo(&li);
+    carts.SwitchTo(&zhang);  // 李四 waits
+    carts.AddEntry(CartEntry::Borrow(Book(QStringLiteral("边城"))));
     w.OnCommand(970);
     QPointer<CDlgCarDetail> win = w.findChild<CDlgCarDetail*>();
     WhenModal<CDlgPay>([this](CDlgPay* pay) {
@@ -157,7 +160,7 @@ void TestCartWindow::settlingServesTheNextCart()
     });
     Click(win, "btnSettle");
     QTRY_VERIFY(!win);
-    QCOMPARE(w.Carts().Current()->member.name, QStringLiteral("李四"));
+    QCOMPARE(carts.Current()->member.name, QStringLiteral("李四"));
     QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), QStringLiteral("小推车(0)"));
     QCOMPARE(m_folder->Scalar(QStringLiteral("select bookbor_dzid||'|'||bookbor_bookstau from bookbrow")),
              QStringLiteral("1|2"));

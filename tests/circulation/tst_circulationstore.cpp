@@ -1,7 +1,8 @@
 #include "TestSupport.h"
 
 #include "catalogue/BookStore.h"
-#include "circulation/LedgerStore.h"
+#include "accounts/AccountStore.h"
+#include "accounts/LedgerStore.h"
 #include "circulation/LoanStore.h"
 #include "circulation/SaleStore.h"
 #include "common/Clock.h"
@@ -109,29 +110,29 @@ void TestCirculationStore::cleanup()
 
 void TestCirculationStore::ledgerWritesOnlyEntriesThatMoveMoney_data()
 {
-    QTest::addColumn<float>("cash");
-    QTest::addColumn<float>("account");
+    QTest::addColumn<QString>("cash");
+    QTest::addColumn<QString>("account");
     QTest::addColumn<int>("coupon");
     QTest::addColumn<bool>("written");
-    QTest::newRow("all zero") << 0.0f << 0.0f << 0 << false;
-    QTest::newRow("deposit corrected downwards") << -20.0f << 0.0f << 0 << true;
-    QTest::newRow("account only") << 0.0f << 3.5f << 0 << true;
-    QTest::newRow("coupon only") << 0.0f << 0.0f << 10 << true;
+    QTest::newRow("all zero") << "0" << "0" << 0 << false;
+    QTest::newRow("deposit corrected downwards") << "-20.00" << "0" << 0 << true;
+    QTest::newRow("account only") << "0" << "3.50" << 0 << true;
+    QTest::newRow("coupon only") << "0" << "0" << 10 << true;
 }
 
 void TestCirculationStore::ledgerWritesOnlyEntriesThatMoveMoney()
 {
-    QFETCH(float, cash);
-    QFETCH(float, account);
+    QFETCH(QString, cash);
+    QFETCH(QString, account);
     QFETCH(int, coupon);
     QFETCH(bool, written);
     const int member = AddMember(QStringLiteral("C001"), QStringLiteral("张三"), QStringLiteral("zs"));
     LedgerEntry e;
     e.memberId = member;
     e.action = LedgerAction::kDeposit;
-    e.cash = cash;
-    e.account = account;
-    e.coupon = coupon;
+    e.cash = Money::FromText(cash);
+    e.account = Money::FromText(account);
+    e.coupon = Money::FromYuan(coupon);
     e.couponCode = QStringLiteral("Q1");
     e.operId = 1;
     e.memo = QStringLiteral("memo");
@@ -142,8 +143,8 @@ void TestCirculationStore::ledgerWritesOnlyEntriesThatMoveMoney()
         return;
     }
     QVERIFY(e.id > 0);
-    QCOMPARE(Scalar(QStringLiteral("select xianjin from liushui where ls_ID=?"), {e.id}).toFloat(), cash);
-    QCOMPARE(Scalar(QStringLiteral("select zhanghu from liushui where ls_ID=?"), {e.id}).toFloat(), account);
+    QCOMPARE(Money::FromText(Scalar(QStringLiteral("select xianjin from liushui where ls_ID=?"), {e.id})), e.cash);
+    QCOMPARE(Money::FromText(Scalar(QStringLiteral("select zhanghu from liushui where ls_ID=?"), {e.id})), e.account);
     QCOMPARE(Scalar(QStringLiteral("select daijinquan from liushui where ls_ID=?"), {e.id}).toInt(), coupon);
     QCOMPARE(Scalar(QStringLiteral("select daiJinId from liushui where ls_ID=?"), {e.id}), QStringLiteral("Q1"));
     QCOMPARE(Scalar(QStringLiteral("select action from liushui where ls_ID=?"), {e.id}).toInt(),
@@ -154,24 +155,24 @@ void TestCirculationStore::ledgerReadsBackNamesCardsAndKeyword()
 {
     const int carded = AddMember(QStringLiteral("C042"), QStringLiteral("王五"), QStringLiteral("ww"));
     const int uncarded = AddMember(QString(), QStringLiteral("李四"), QStringLiteral("ls"));
-    const auto Append = [&](int member, float cash, const QString& memo) {
+    const auto Append = [&](int member, const char* cash, const QString& memo) {
         LedgerEntry e;
         e.memberId = member;
         e.action = LedgerAction::kConsume;
-        e.cash = cash;
+        e.cash = Money::FromText(QString::fromLatin1(cash));
         e.operId = 1;
         e.memo = memo;
         QVERIFY(LedgerStore(Db()).AppendLedger(e).Ok());
     };
-    Append(-1, 12.345f, QStringLiteral("walk-in"));
-    Append(carded, 5, QStringLiteral("carded"));
-    Append(uncarded, 7, QStringLiteral("uncarded"));
+    Append(-1, "12.345", QStringLiteral("walk-in"));
+    Append(carded, "5", QStringLiteral("carded"));
+    Append(uncarded, "7", QStringLiteral("uncarded"));
 
     QList<LedgerEntry> all;
     QVERIFY(LedgerStore(Db()).QueryLedger(all, QStringLiteral("2000-01-01"), QStringLiteral("2100-01-01")).Ok());
     QCOMPARE(all.size(), 3);
     QCOMPARE(all[0].memName, QStringLiteral("<非会员>"));
-    QCOMPARE(all[0].cash, 12.35f);  // stored with two decimals
+    QCOMPARE(all[0].cash, Money::FromCents(1235));  // stored with two decimals
     QCOMPARE(all[0].operName, QStringLiteral("admin"));
     QCOMPARE(all[0].memo, QStringLiteral("walk-in"));
     QCOMPARE(all[1].memCardNo, QStringLiteral("C042"));
@@ -272,41 +273,47 @@ void TestCirculationStore::latestLoanOfABookNeverBorrowedIsMinusOne()
 void TestCirculationStore::secondReturnIsRefusedAndChangesNothing_data()
 {
     QTest::addColumn<bool>("forcedFirst");
-    QTest::newRow("returned twice") << false;
-    QTest::newRow("forced return before") << true;
+    QTest::addColumn<bool>("forcedSecond");
+    QTest::addColumn<QString>("reason");
+    const QString returned = QStringLiteral("该借阅已经归还");
+    const QString forced = QStringLiteral("更新借书记录失败");
+    QTest::newRow("returned twice") << false << false << returned;
+    QTest::newRow("forced return before") << true << false << returned;
+    QTest::newRow("forced return after a return") << false << true << forced;
+    QTest::newRow("forced twice") << true << true << forced;
 }
 
 void TestCirculationStore::secondReturnIsRefusedAndChangesNothing()
 {
     QFETCH(bool, forcedFirst);
+    QFETCH(bool, forcedSecond);
+    QFETCH(QString, reason);
     const int member = AddMember(QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("zs"));
     const int book = AddBook(QStringLiteral("围城"), QStringLiteral("B1"));
     LoanInfo loan = Lend(member, book);
     Lend(member, book);  // another copy stays out
     loan.returnOperId = 1;
     LoanStore store(Db());
-    if (forcedFirst) {
-        // the forced return's own two statements
-        QCOMPARE(Db().Execute(QStringLiteral("UPDATE bookInfo SET book_ijcs=book_ijcs-1 WHERE book_id=?"), {book}), 0);
-        QCOMPARE(Db().Execute(QStringLiteral("UPDATE bookBrow SET bookbor_bookstau=1,bookbor_dhsrq='2026-05-19 09:00:00',"
-                                             "bookbor_ghczy=7 WHERE bookbor_lsh=?"),
-                              {loan.id}),
-                 0);
-    } else {
+    if (forcedFirst)
+        QVERIFY(store.ForceReturnLoan(loan).Ok());
+    else
         QVERIFY(store.ReturnLoan(loan).Ok());
-    }
+    QCOMPARE(Scalar(QStringLiteral("select bookbor_bookstau from bookBrow where bookbor_lsh=?"), {loan.id}).toInt(),
+             LoanStatus::kReturned);
     const QString when = Scalar(QStringLiteral("select bookbor_dhsrq from bookBrow where bookbor_lsh=?"), {loan.id});
     QCOMPARE(Counter("book_ijcs", book), 1);
 
     Clock::Advance(600);
     loan.returnOperId = 2;
-    const DbStatus st = store.ReturnLoan(loan);
+    const DbStatus st = forcedSecond ? store.ForceReturnLoan(loan) : store.ReturnLoan(loan);
     QCOMPARE(st.code, DbStatus::kFailed);
-    QCOMPARE(st.reason, QStringLiteral("该借阅已经归还"));
+    QCOMPARE(st.reason, reason);
     QCOMPARE(Counter("book_ijcs", book), 1);
     QCOMPARE(Scalar(QStringLiteral("select bookbor_dhsrq from bookBrow where bookbor_lsh=?"), {loan.id}), when);
+    // a forced return writes neither a return time nor a returning operator
+    QCOMPARE(when.isEmpty(), forcedFirst);
     QCOMPARE(Scalar(QStringLiteral("select bookbor_ghczy from bookBrow where bookbor_lsh=?"), {loan.id}).toInt(),
-             forcedFirst ? 7 : 1);
+             forcedFirst ? 0 : 1);
 }
 
 void TestCirculationStore::refusedReturnInsideAnOuterTransactionLetsItGoOn()
@@ -361,6 +368,15 @@ void TestCirculationStore::renewalAddsOnePeriodToTheOldDueDate()
     const QString both = Scalar(QStringLiteral("select bookbor_xjczy from bookBrow where bookbor_lsh=?"), {loan.id});
     QVERIFY2(both.startsWith(record) && both.contains(QStringLiteral("小李")), qPrintable(both));
     QCOMPARE(Counter("book_ijcs", book), 1);  // renewing moves no counter
+
+    // a loan returned meanwhile is not reopened by a renewal
+    QVERIFY(store.ReturnLoan(loan).Ok());
+    const DbStatus st = store.RenewLoan(loan, QStringLiteral("小张"));
+    QCOMPARE(st.reason, QStringLiteral("该借阅已经归还"));
+    QCOMPARE(Scalar(QStringLiteral("select bookbor_bookstau||'|'||bookbor_ixjcs||'|'||bookbor_dyhrq from bookBrow "
+                                   "where bookbor_lsh=?"),
+                    {loan.id}),
+             QStringLiteral("1|2|2024-04-09"));
 }
 
 void TestCirculationStore::queryLoansFilters_data()
@@ -446,7 +462,7 @@ void TestCirculationStore::saleOfThreeCopiesReturnedGivesBackOneAndARefund()
     const int member = AddMember(QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("zs"));
     const int book = AddBook(QStringLiteral("围城"), QStringLiteral("B1"), 10);
     SaleStore sales(Db());
-    QVERIFY(sales.AddSale(book, member, 59.996, 3, 1).Ok());
+    QVERIFY(sales.AddSale(book, member, Money::FromText(QStringLiteral("59.996")), 3, 1).Ok());
     QCOMPARE(Counter("book_iscs", book), 3);
     QCOMPARE(Rows("booksale"), 1);
     QCOMPARE(Scalar(QStringLiteral("select bs_sprice from booksale")).toDouble(), 60.0);
@@ -460,9 +476,9 @@ void TestCirculationStore::saleOfThreeCopiesReturnedGivesBackOneAndARefund()
     QCOMPARE(sale.title, QStringLiteral("围城"));
     QCOMPARE(sale.barcode, QStringLiteral("B1"));
     QCOMPARE(sale.saleOperName, QStringLiteral("admin"));
-    QCOMPARE(sale.amount, 60.0f);
+    QCOMPARE(sale.amount, Money::FromYuan(60));
 
-    sale.refund = 20;
+    sale.refund = Money::FromYuan(20);
     sale.returnTime = QStringLiteral("2026-05-20 10:05");
     sale.returnOperId = 1;
     sale.reason = QStringLiteral("破损");
@@ -472,11 +488,17 @@ void TestCirculationStore::saleOfThreeCopiesReturnedGivesBackOneAndARefund()
     QCOMPARE(Scalar(QStringLiteral("select xianjin from liushui")).toDouble(), 20.0);
     QCOMPARE(Scalar(QStringLiteral("select mem_id from liushui")).toInt(), member);
     QCOMPARE(Scalar(QStringLiteral("select memo from liushui")), QStringLiteral("退货 围城 图书"));
+    // a sale is returned once: no second copy back, no second refund
+    const DbStatus again = sales.ReturnSale(sale);
+    QCOMPARE(again.code, DbStatus::kFailed);
+    QCOMPARE(again.reason, QStringLiteral("该售书记录已经退货"));
+    QCOMPARE(Counter("book_iscs", book), 2);
+    QCOMPARE(Rows("liushui"), 1);
 
     list.clear();
     QVERIFY(sales.QuerySales(list, -1, QString(), QString(), QString(), QString()).Ok());
     QCOMPARE(list[0].status, 1);
-    QCOMPARE(list[0].refund, 20.0f);
+    QCOMPARE(list[0].refund, Money::FromYuan(20));
     QCOMPARE(list[0].returnTime, QStringLiteral("2026-05-20 10:05"));
     QCOMPARE(list[0].reason, QStringLiteral("破损"));
     QCOMPARE(list[0].returnOperName, QStringLiteral("admin"));
@@ -520,9 +542,9 @@ void TestCirculationStore::querySalesFilters()
     QVERIFY(BookStore(Db()).InsertBook(wc).Ok());
     const int hz = AddBook(QStringLiteral("活着"), QStringLiteral("B2"));
     SaleStore store(Db());
-    QVERIFY(store.AddSale(wc.id, zs, 10, 1, 1).Ok());
-    QVERIFY(store.AddSale(hz, ls, 10, 1, 1).Ok());
-    QVERIFY(store.AddSale(wc.id, -1, 10, 1, 1).Ok());
+    QVERIFY(store.AddSale(wc.id, zs, Money::FromYuan(10), 1, 1).Ok());
+    QVERIFY(store.AddSale(hz, ls, Money::FromYuan(10), 1, 1).Ok());
+    QVERIFY(store.AddSale(wc.id, -1, Money::FromYuan(10), 1, 1).Ok());
     // sale times are the column default: set them for the date filter
     for (int id = 1; id <= 3; ++id)
         QCOMPARE(Db().Execute(QStringLiteral("update booksale set bs_sdate=? where bs_id=?"),
@@ -532,7 +554,7 @@ void TestCirculationStore::querySalesFilters()
     first.id = 1;
     first.bookId = wc.id;
     first.memberId = zs;
-    first.refund = 5;
+    first.refund = Money::FromYuan(5);
     first.returnOperId = 1;
     QVERIFY(store.ReturnSale(first).Ok());
 
@@ -562,7 +584,7 @@ void TestCirculationStore::failedStepLeavesNothingBehind()
     const int book = AddBook(QStringLiteral("围城"), QStringLiteral("B1"));
     LoanInfo loan = Lend(member, book);
     SaleStore sales(Db());
-    QVERIFY(sales.AddSale(book, member, 30, 2, 1).Ok());
+    QVERIFY(sales.AddSale(book, member, Money::FromYuan(30), 2, 1).Ok());
     const auto Snapshot = [&]() {
         return QStringList{Scalar(QStringLiteral("select count(*) from bookBrow")),
                            Scalar(QStringLiteral("select group_concat(bookbor_bookstau) from bookBrow")),
@@ -586,13 +608,13 @@ void TestCirculationStore::failedStepLeavesNothingBehind()
     } else if (operation == QLatin1String("ReturnLoan")) {
         st = LoanStore(Db()).ReturnLoan(loan);
     } else if (operation == QLatin1String("AddSale")) {
-        st = sales.AddSale(book, member, 30, 1, 1);
+        st = sales.AddSale(book, member, Money::FromYuan(30), 1, 1);
     } else {
         SaleInfo sale;
         sale.id = 1;
         sale.bookId = book;
         sale.memberId = member;
-        sale.refund = 15;
+        sale.refund = Money::FromYuan(15);
         sale.returnOperId = 1;
         st = sales.ReturnSale(sale);
     }
@@ -612,8 +634,8 @@ void TestCirculationStore::memberCountersMove()
 {
     const int member = AddMember(QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("zs"));
     const int other = AddMember(QStringLiteral("C2"), QStringLiteral("李四"), QStringLiteral("ls"));
-    LedgerStore store(Db());
-    QVERIFY(store.DeductBalance(member, 12.5).Ok());
+    AccountStore store(Db());
+    QVERIFY(store.DeductBalance(member, Money::FromText(QStringLiteral("12.5"))).Ok());
     QVERIFY(store.UseOneLoanCount(member).Ok());
     QVERIFY(store.AddReadCount(member).Ok());
     QVERIFY(store.AddReadCount(member).Ok());
@@ -623,6 +645,15 @@ void TestCirculationStore::memberCountersMove()
     QCOMPARE(Scalar(QStringLiteral("select mem_zhye||','||mem_leftTimes||','||mem_jycs from member where mem_id=?"),
                     {other}),
              QStringLiteral("100.0,10,0"));
+
+    // a top-up adds to the balance as stored (another counter spent 0.10
+    // meanwhile), books the payment and reads the result back
+    QCOMPARE(Db().Execute(QStringLiteral("update member set mem_zhye=mem_zhye-0.1 where mem_id=?"), {member}), 0);
+    Money balance;
+    QVERIFY(store.TopUp(member, Money::FromText(QStringLiteral("0.30")), 1, balance).Ok());
+    QCOMPARE(balance, Money::FromText(QStringLiteral("87.70")));
+    QCOMPARE(Scalar(QStringLiteral("select mem_zhye from member where mem_id=?"), {member}), QStringLiteral("87.7"));
+    QCOMPARE(Scalar(QStringLiteral("select action||'|'||xianjin||'|'||memo from liushui")), QStringLiteral("1|0.3|会员充值"));
 }
 
 void TestCirculationStore::failuresCarryTheirTexts()
@@ -630,7 +661,7 @@ void TestCirculationStore::failuresCarryTheirTexts()
     const int member = AddMember(QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("zs"));
     const int book = AddBook(QStringLiteral("围城"), QStringLiteral("B1"));
     Fail("UPDATE", "member");
-    DbStatus st = LedgerStore(Db()).AddReadCount(member);
+    DbStatus st = AccountStore(Db()).AddReadCount(member);
     QCOMPARE(st.code, DbStatus::kFailed);
     QCOMPARE(st.reason, QStringLiteral("修改借阅次数失败，原因：boom"));
     QCOMPARE(Db().Execute(QStringLiteral("DROP TRIGGER t")), 0);
@@ -646,7 +677,7 @@ void TestCirculationStore::failuresCarryTheirTexts()
 
     Fail("INSERT", "liushui");
     LedgerEntry e;
-    e.cash = 1;
+    e.cash = Money::FromYuan(1);
     QCOMPARE(LedgerStore(Db()).AppendLedger(e).reason, QStringLiteral("boom"));
     QCOMPARE(Db().Execute(QStringLiteral("DROP TRIGGER t")), 0);
 

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/Modules.h"
+#include "circulation/CartState.h"
 #include "catalogue/BookStore.h"
 #include "circulation/CDlgBookBrow.h"
 #include "circulation/CDlgCarDetail.h"
@@ -62,11 +63,12 @@ void TestCounterFlow::lendingTwoBooksWithoutTheMouse()
         b.name = QString::fromUtf8(title);
         b.tiaoma = QString::fromLatin1(barcode);
         b.num = 2;
-        b.dingjia = 20;
+        b.dingjia = Money::FromYuan(20);
         QVERIFY(BookStore(db).InsertBook(b));
     }
 
-    CVellumstackDlg w(ProgramModules());
+    CartState carts;
+    CVellumstackDlg w(ProgramModules(carts), &carts);
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -83,7 +85,7 @@ void TestCounterFlow::lendingTwoBooksWithoutTheMouse()
 
     Keys(QStringLiteral("ZS"));
     QCOMPARE(prompt.boxes.size(), 0);
-    QCOMPARE(w.Carts().Current()->member.id, 1);
+    QCOMPARE(carts.Current()->member.id, 1);
     QCOMPARE(QApplication::focusWidget(), page->BookField());
     Keys(QStringLiteral("9001"));
     Keys(QStringLiteral("9002"));
@@ -99,7 +101,7 @@ void TestCounterFlow::lendingTwoBooksWithoutTheMouse()
     QCOMPARE(cart->Grid()->RowCount(), 2);
     bool paid = false;
     WhenModal<CDlgPay>([&](CDlgPay* pay) {
-        QCOMPARE(pay->State().Total(), 0.0);
+        QCOMPARE(pay->State().Total(), Money());
         prompt.Reply(true);  // "确认" to the settlement's question
         QTRY_VERIFY(pay->focusWidget());
         QTest::keyClick(pay->focusWidget(), Qt::Key_Return);
@@ -117,7 +119,7 @@ void TestCounterFlow::lendingTwoBooksWithoutTheMouse()
                                           "where mem_id=1")),
              QStringLiteral("29/2/50.0"));
     QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from liushui")), QStringLiteral("0"));
-    QVERIFY(!w.Carts().Current());
+    QVERIFY(!carts.Current());
     QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), CXMLWnd::MarkupToPlain(CartState::BadgeText(0)));
     QCOMPARE(prompt.boxes.size(), 1);  // the question, nothing else
     Clock::Reset();

@@ -22,6 +22,7 @@ private slots:
     void cashWithChange();
     void loansOnlyNeedNoPayment();
     void escapeLeavesTheCart();
+    void returnsArePricedWhenTheDialogOpens();
     void everyControlHasAName();
 
 private:
@@ -33,7 +34,7 @@ private:
         return w->findChild<W*>(QString::fromLatin1(name));
     }
     QString Text(QWidget* w, const char* name) { return Find<QLabel>(w, name)->text(); }
-    MemberCart CartBuying(float charge)
+    MemberCart CartBuying(const char* charge)
     {
         BookRecord b;
         b.name = QStringLiteral("围城");
@@ -41,7 +42,7 @@ private:
         [&] { QVERIFY(BookStore(Db()).InsertBook(b)); }();
         MemberCart cart;
         [&] { QVERIFY(MemberStore(Db()).LoadMemberCartById(1, cart)); }();
-        cart.entries << CartEntry::Buy(b, 1, charge);
+        cart.entries << CartEntry::Buy(b, 1, Money::FromText(QString::fromLatin1(charge)));
         return cart;
     }
 
@@ -73,8 +74,8 @@ void TestPayScreen::cleanup()
 
 void TestPayScreen::balanceThenCash()
 {
-    MemberCart cart = CartBuying(12.80f);
-    cart.member.balance = 99;  // stale: the dialog reads the account again
+    MemberCart cart = CartBuying("12.80");
+    cart.member.balance = Money::FromText(QStringLiteral("99"));  // stale: the dialog reads the account again
     CDlgPay dlg(cart);
     dlg.show();
     QCOMPARE(Text(&dlg, "cardNo"), QStringLiteral("A01"));
@@ -110,7 +111,7 @@ void TestPayScreen::balanceThenCash()
 void TestPayScreen::cashWithChange()
 {
     QCOMPARE(Db().Execute(QStringLiteral("update member set mem_zhye=0")), 0);
-    MemberCart cart = CartBuying(12);
+    MemberCart cart = CartBuying("12");
     CDlgPay dlg(cart);
     dlg.show();
     QVERIFY(!Find<QCheckBox>(&dlg, "useBalance")->isEnabled());
@@ -151,7 +152,7 @@ void TestPayScreen::loansOnlyNeedNoPayment()
 
 void TestPayScreen::escapeLeavesTheCart()
 {
-    MemberCart cart = CartBuying(12);
+    MemberCart cart = CartBuying("12");
     CDlgPay dlg(cart);
     dlg.show();
     QTest::keyClick(&dlg, Qt::Key_Escape);
@@ -167,9 +168,28 @@ void TestPayScreen::escapeLeavesTheCart()
     QCOMPARE(Q(QStringLiteral("select count(*) from BookSale")), QStringLiteral("0"));
 }
 
+void TestPayScreen::returnsArePricedWhenTheDialogOpens()
+{
+    // F9 reaches the payment without the cart window: the return's fee is
+    // worked out here, as of now (0.50 a day overdue, 1.00 a day held)
+    QCOMPARE(Db().Execute(QStringLiteral("update membertype set mem_type_feiyong=1, mem_type_cqjs=0.5")), 0);
+    MemberCart cart = CartBuying("12");
+    LoanInfo loan;
+    loan.id = 5;
+    loan.title = QStringLiteral("边城");
+    loan.borrowTime = QStringLiteral("2024-02-25 10:00:00");
+    loan.dueDate = QStringLiteral("2024-02-28");
+    cart.entries << CartEntry::Return(loan);  // fee not worked out
+    CDlgPay dlg(cart);
+    dlg.show();
+    // 12 + 5 days held + 1 day overdue
+    QCOMPARE(Text(&dlg, "total"), QStringLiteral("17.50"));
+    QCOMPARE(cart.entries[1].loan.fee, Money::FromCents(550));
+}
+
 void TestPayScreen::everyControlHasAName()
 {
-    MemberCart cart = CartBuying(12);
+    MemberCart cart = CartBuying("12");
     CDlgPay dlg(cart);
     dlg.show();
     QCOMPARE(UnnamedControls(&dlg), QStringList());

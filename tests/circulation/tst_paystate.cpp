@@ -9,17 +9,12 @@ QList<CouponInfo> Coupons()
     CouponInfo ten;
     ten.id = 7;
     ten.code = QStringLiteral("VIP000004D2");
-    ten.value = 10;
+    ten.value = Money::FromYuan(10);
     CouponInfo twenty;
     twenty.id = 8;
     twenty.code = QStringLiteral("GIFT20");
-    twenty.value = 20;
+    twenty.value = Money::FromYuan(20);
     return {ten, twenty};
-}
-
-QString Money(double yuan)
-{
-    return QString::number(yuan, 'f', 2);
 }
 
 // A switch as "on"/"off", "-" when its box is disabled, and "[field?]" when
@@ -40,9 +35,9 @@ QString Shown(const PayState& s)
 {
     return QStringLiteral("pay %1 | balance %2 %3 | cash %4 %5 | coupon %6 %7 | due %8 | change %9 | %10")
         .arg(s.PayableText(),
-             SwitchText(s.BalanceSwitch(), s.AccountFieldEnabled()), Money(s.AccountAmount()),
-             SwitchText(s.CashSwitch(), s.CashFieldEnabled()), Money(s.CashAmount()),
-             SwitchText(s.CouponSwitch(), s.CouponFieldsEnabled()), QString::number(s.CouponValue()),
+             SwitchText(s.BalanceSwitch(), s.AccountFieldEnabled()), s.AccountAmount().Text(),
+             SwitchText(s.CashSwitch(), s.CashFieldEnabled()), s.CashAmount().Text(),
+             SwitchText(s.CouponSwitch(), s.CouponFieldsEnabled()), QString::number(s.CouponValue().WholeYuan()),
              s.DueText(), s.ChangeText())
         .arg(s.CanSettle() ? QStringLiteral("settle") : QStringLiteral("wait"));
 }
@@ -51,7 +46,8 @@ QString Booked(const PayState& s)
 {
     const SettlementPayment p = s.Settled();
     return QStringLiteral("account %1, cash %2, coupon %3 #%4 %5")
-        .arg(Money(p.account), Money(p.cash), QString::number(p.couponValue), QString::number(p.couponId), p.couponCode);
+        .arg(p.account.Text(), p.cash.Text(), QString::number(p.couponValue.WholeYuan()), QString::number(p.couponId),
+             p.couponCode);
 }
 
 // Runs "what:value" steps as the operator would through the dialog; returns
@@ -67,11 +63,11 @@ QStringList Run(PayState& s, const QStringList& steps)
         if (what == QLatin1String("balance"))
             n = s.BalanceClicked(on);
         else if (what == QLatin1String("Ac"))
-            n = s.BalanceEdited(value.toDouble());
+            n = s.BalanceEdited(Money::FromText(value));
         else if (what == QLatin1String("cash"))
             s.CashClicked(on);
         else if (what == QLatin1String("Ca"))
-            s.CashEdited(value.toDouble());
+            s.CashEdited(Money::FromText(value));
         else if (what == QLatin1String("coupon"))
             s.CouponClicked(on);
         else if (what == QLatin1String("code"))
@@ -148,12 +144,12 @@ void TestPayState::opening()
     QFETCH(QString, shown);
     QFETCH(QString, booked);
 
-    const PayState s(total, balance, Coupons());
+    const PayState s(Money::FromStored(total), Money::FromStored(balance), Coupons());
     QCOMPARE(Shown(s), shown);
     QCOMPARE(Booked(s), booked);
     QCOMPARE(s.RoundingText(), rounding);
-    QCOMPARE(s.TotalText(), Money(total));
-    QCOMPARE(s.BalanceText(), Money(double(float(balance))));
+    QCOMPARE(s.TotalText(), QString::asprintf("%.2f", total));
+    QCOMPARE(s.BalanceText(), QString::asprintf("%.2f", balance));
     QCOMPARE(s.CouponText(), QStringLiteral("输入代金券编码"));
 }
 
@@ -244,6 +240,14 @@ void TestPayState::handlers_data()
     QTest::newRow("balance beside a coupon, above the rest") << 15.0 << 50.0 << QStringList{"coupon:on", "code:VIP000004D2", "Ac:9"}
         << "pay 15.00 | balance on 5.00 | cash off- 0.00 | coupon on 10 | due 0 | change 0.00 | settle"
         << "account 5.00, cash 0.00, coupon 10 #7 VIP000004D2" << QStringList{};
+    // exactly the rest is not above it: cash stays on, with nothing to take
+    QTest::newRow("balance exactly the rest beside a coupon") << 15.0 << 50.0
+        << QStringList{"coupon:on", "code:VIP000004D2", "Ac:5"}
+        << "pay 15.00 | balance on 5.00 | cash on- 0.00 | coupon on 10 | due 0 | change 0.00 | settle"
+        << "account 5.00, cash 0.00, coupon 10 #7 VIP000004D2" << QStringList{};
+    QTest::newRow("balance typed as exactly the bill") << 12.0 << 50.0 << QStringList{"Ac:5", "Ac:12"}
+        << "pay 12.00 | balance on 12.00 | cash on- 0.00 | coupon off 0 | due 0 | change 0.00 | settle"
+        << "account 12.00, cash 0.00, coupon 0 #0 " << QStringList{};
 
     // --- the coupon -------------------------------------------------------
     // the code field is editable only once the box is ticked; typing runs
@@ -257,6 +261,10 @@ void TestPayState::handlers_data()
     QTest::newRow("coupon, account pays the rest") << 12.0 << 50.0 << QStringList{"coupon:on", "code:VIP000004D2"}
         << "pay 12.00 | balance on 2.00 | cash off 0.00 | coupon on 10 | due 0 | change 0.00 | settle"
         << "account 2.00, cash 0.00, coupon 10 #7 VIP000004D2" << QStringList{};
+    // the rest equal to the balance is paid from it: no cash
+    QTest::newRow("coupon leaves exactly the balance") << 15.0 << 5.0 << QStringList{"coupon:on", "code:VIP000004D2"}
+        << "pay 15.00 | balance on 5.00 | cash off 0.00 | coupon on 10 | due 0 | change 0.00 | settle"
+        << "account 5.00, cash 0.00, coupon 10 #7 VIP000004D2" << QStringList{};
     QTest::newRow("coupon, short account, cash") << 15.0 << 1.0 << QStringList{"coupon:on", "code:VIP000004D2"}
         << "pay 15.00 | balance on 1.00 | cash on 4.00 | coupon on 10 | due 0 | change 0.00 | settle"
         << "account 1.00, cash 4.00, coupon 10 #7 VIP000004D2" << QStringList{};
@@ -294,7 +302,7 @@ void TestPayState::handlers()
     QFETCH(QString, booked);
     QFETCH(QStringList, notices);
 
-    PayState s(total, balance, Coupons());
+    PayState s(Money::FromStored(total), Money::FromStored(balance), Coupons());
     QCOMPARE(Run(s, steps), notices);
     QCOMPARE(Shown(s), shown);
     QCOMPARE(Booked(s), booked);
@@ -318,7 +326,7 @@ void TestPayState::codeFieldFocus()
     QFETCH(QStringList, steps);
     QFETCH(QString, text);
 
-    PayState s(12, 50, Coupons());
+    PayState s(Money::FromYuan(12), Money::FromYuan(50), Coupons());
     s.CouponClicked(true);
     for (const QString& step : steps) {
         if (step == QLatin1String("in"))

@@ -12,7 +12,7 @@ private slots:
     void numericTextClampsLongDigitRuns();
     void parseDateText_data();
     void parseDateText();
-    void displayAndMoney();
+    void displayIds();
     void clockCanBePinned();
 };
 
@@ -85,14 +85,11 @@ void TestTextRules::parseDateText()
     QCOMPARE(TimeText(ParseDateText(text)), expected);
 }
 
-void TestTextRules::displayAndMoney()
+void TestTextRules::displayIds()
 {
     QCOMPARE(DisplayId(7), QStringLiteral("00000007"));
     QCOMPARE(DisplayId(QString(), 123), QStringLiteral("00000123"));
     QCOMPARE(DisplayId(QStringLiteral("A-9"), 123), QStringLiteral("A-9"));
-    QCOMPARE(MoneyText(3.456), QStringLiteral("3.46"));
-    QCOMPARE(MoneyText(0), QStringLiteral("0.00"));
-    QCOMPARE(WholeYuanText(50), QStringLiteral("50"));
 }
 
 void TestTextRules::clockCanBePinned()

@@ -50,7 +50,7 @@ private:
     {
         CouponInfo c;
         c.code = code;
-        c.value = value;
+        c.value = Money::FromYuan(value);
         c.validity = validity;
         c.issuerId = 1;
         c.issuerName = QStringLiteral("管理员");
@@ -100,7 +100,7 @@ void TestCoupons::storedAsWrittenAndReadBack()
 {
     CouponInfo c;
     c.code = QStringLiteral("O'VIP-1");
-    c.value = 50;
+    c.value = Money::FromYuan(50);
     c.validity = QStringLiteral("2026-01-01~2026-12-31");
     c.issuerId = 3;
     c.issuerName = QStringLiteral("王五");
@@ -124,7 +124,7 @@ void TestCoupons::storedAsWrittenAndReadBack()
     QCOMPARE(r.code, c.code);
     QCOMPARE(r.check, QString());
     QCOMPARE(r.kind, 0);
-    QCOMPARE(r.value, 50);
+    QCOMPARE(r.value, Money::FromYuan(50));
     QCOMPARE(r.validity, c.validity);
     QCOMPARE(r.issuerId, 3);
     QCOMPARE(r.issuerName, c.issuerName);
@@ -142,7 +142,7 @@ void TestCoupons::codesAreUniqueLetterCaseIncluded()
     QVERIFY(AddCoupon(QStringLiteral("VIP1")) > 0);
     CouponInfo again;
     again.code = QStringLiteral("VIP1");
-    again.value = 99;
+    again.value = Money::FromYuan(99);
     const DbStatus status = Store().AddCoupon(again);
     QCOMPARE(status.code, DbStatus::kExists);
     QCOMPARE(again.id, 0);
@@ -206,15 +206,23 @@ void TestCoupons::spendingFollowsTheCallersTransaction()
 void TestCoupons::failedSpendingSaysSo_data()
 {
     QTest::addColumn<bool>("inTransaction");
-    QTest::newRow("alone") << false;
-    QTest::newRow("in the settlement's transaction") << true;
+    QTest::addColumn<int>("spentBy");  // 0: the engine refuses the update
+    QTest::newRow("alone") << false << 0;
+    QTest::newRow("in the settlement's transaction") << true << 0;
+    // spent at another counter since it was typed: not spent a second time
+    QTest::newRow("already spent") << false << 8;
+    QTest::newRow("already spent, in a transaction") << true << 8;
 }
 
 void TestCoupons::failedSpendingSaysSo()
 {
     QFETCH(bool, inTransaction);
+    QFETCH(int, spentBy);
     const int id = AddCoupon(QStringLiteral("C1"));
-    FailOn(QStringLiteral("UPDATE"));
+    if (spentBy != 0)
+        QVERIFY(Store().SpendCoupon(id, spentBy, QStringLiteral("孙八")));
+    else
+        FailOn(QStringLiteral("UPDATE"));
     std::optional<DbTransaction> tx;
     if (inTransaction)
         tx.emplace(Db());
@@ -223,7 +231,7 @@ void TestCoupons::failedSpendingSaysSo()
     QCOMPARE(status.reason, QStringLiteral("更新代金券状态失败"));
     QCOMPARE(Db().LastError(), QStringLiteral("更新代金券状态失败"));
     tx.reset();
-    QCOMPARE(Scalar(QStringLiteral("select co_uCostMemId from coupons where co_uId=?"), {id}), QStringLiteral("0"));
+    QCOMPARE(Scalar(QStringLiteral("select co_uCostMemId from coupons where co_uId=?"), {id}).toInt(), spentBy);
 }
 
 void TestCoupons::storeFailuresCarryTheReason()
@@ -270,7 +278,7 @@ void TestCoupons::gridCells()
     CouponInfo c;
     c.id = 4;
     c.code = QStringLiteral("VIP1");
-    c.value = 50;
+    c.value = Money::FromYuan(50);
     c.validity = QStringLiteral("2026-01-01~2026-12-31");
     c.issuerId = 3;
     c.issuerName = QStringLiteral("王五");

@@ -63,7 +63,7 @@ private:
     {
         CouponInfo c;
         c.code = code;
-        c.value = 10;
+        c.value = Money::FromYuan(10);
         c.validity = QStringLiteral("2026-01-01~2026-12-31");
         c.issuerId = 1;
         c.issuerName = QStringLiteral("管理员");

@@ -59,8 +59,8 @@ private:
         MemTypeInfo t;
         t.name = name;
         t.feeMode = mode;
-        t.deposit = deposit;
-        t.fee = fee;
+        t.deposit = Money::FromYuan(deposit);
+        t.fee = Money::FromYuan(fee);
         t.validMonths = months;
         t.bookLimit = 5;
         t.loanDays = 14;
@@ -70,7 +70,7 @@ private:
     }
     MemberInfo Stored(const QString& card)
     {
-        MemberCart cart;
+        MemberAndType cart;
         [&] { QVERIFY(MemberStore(Db()).LoadMemberCartByCard(card, cart)); }();
         return cart.member;
     }
@@ -220,7 +220,7 @@ void TestMemberEdit::modifyShowsTheMember()
 {
     Insert(QStringLiteral(""), QStringLiteral("韩梅梅"), QStringLiteral("137"), m_monthly);
     QCOMPARE(Db().Execute(QStringLiteral("update member set mem_mm='secret-hash', mem_dgqsj='2024-03-14'")), 0);
-    QList<MemberCart> carts;
+    QList<MemberAndType> carts;
     QVERIFY(MemberStore(Db()).LoadActiveMemberCarts(carts));
     CDlgMemEdit dlg(&carts[0].member);
     dlg.show();
@@ -258,7 +258,7 @@ void TestMemberEdit::dearerTypeAsksForTheBackPayment()
     QString offered;
     WhenModal<CDlgFeeBuJiao>([&](CDlgFeeBuJiao* pay) {
         const auto boxes = pay->findChildren<QSpinBox*>();
-        offered = QStringLiteral("%1/%2").arg(pay->Deposit()).arg(pay->Fee());
+        offered = QStringLiteral("%1/%2").arg(pay->Deposit().WholeYuan()).arg(pay->Fee().WholeYuan());
         pay->findChild<QSpinBox*>(QStringLiteral("fee"))->setValue(150);  // a discount given at the counter
         QCOMPARE(boxes.size(), 2);
         Click(pay, "btnOk");
@@ -274,7 +274,7 @@ void TestMemberEdit::dearerTypeAsksForTheBackPayment()
 
 void TestMemberEdit::backPaymentOfNothingAsksFirst()
 {
-    CDlgFeeBuJiao pay(0, 0);
+    CDlgFeeBuJiao pay{Money(), Money()};
     pay.show();
     Click(&pay, "btnOk");  // "No": stays
     QCOMPARE(m_prompt->LastText(), QStringLiteral("什么都不需要补交吗？"));
@@ -316,7 +316,7 @@ void TestMemberEdit::everyControlHasAName()
     dlg.show();
     Find<QComboBox>(&dlg, "memType")->setCurrentIndex(2);
     QCOMPARE(UnnamedControls(&dlg), QStringList());
-    CDlgFeeBuJiao pay(1, 2);
+    CDlgFeeBuJiao pay(Money::FromYuan(1), Money::FromYuan(2));
     pay.show();
     QCOMPARE(UnnamedControls(&pay), QStringList());
 }

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "common/Clock.h"
+#include "circulation/CounterLinkInstall.h"
 #include "membership/MemTypeStore.h"
 #include "membership/MemberListRules.h"
 #include "membership/MemberStore.h"
@@ -75,6 +76,7 @@ private:
 
 void TestMemberList::init()
 {
+    InstallCounterLink();  // as the app does at start-up
     m_folder = std::make_unique<TestDataFolder>();
     MemTypeInfo t;
     t.name = QStringLiteral("月卡");
@@ -115,7 +117,7 @@ void TestMemberList::rowTexts()
     QFETCH(QString, shownCard);
     QFETCH(QString, statusText);
     QFETCH(QString, leftCell);
-    MemberCart cart;
+    MemberAndType cart;
     MemberInfo& m = cart.member;
     m.id = 42;
     m.cardNo = card;

@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
+#include "circulation/CounterLinkInstall.h"
 #include "membership/CDlgMemEdit.h"
 #include "membership/CDlgMemManage.h"
 #include "membership/MemTypeStore.h"
@@ -112,6 +113,7 @@ private:
 
 void TestMemberListPage::init()
 {
+    InstallCounterLink();  // as the app does at start-up
     m_prompt = std::make_unique<Prompt::RecordingPrompt>();
     m_folder = std::make_unique<TestDataFolder>();
     App::Cfg().Write(Cfg::DbAutoBk, QStringLiteral("0"));
@@ -219,7 +221,7 @@ void TestMemberListPage::redrawFollowsTheRecord()
     CDlgMemManage page;
     CFilterBarGridCtrl* grid = page.Grid();
     grid->SelectRow(1);
-    MemberCart* cart = page.CurrentMember();
+    MemberAndType* cart = page.CurrentMember();
     QVERIFY(cart);
     cart->member.status = MemberStatus::kLost;
     cart->member.cardNo = QStringLiteral("B2");
@@ -423,7 +425,7 @@ void TestMemberListPage::deleteFromTheMenu()
         QCOMPARE(summary, (QStringList{QStringLiteral("挂失：1"), QStringLiteral("正常：2"), QStringLiteral("会员总数：3")}));
     // the rows left still carry their own members
     for (int row = 0; row + 1 < grid->RowCount(); ++row)
-        QCOMPARE(grid->Record<MemberCart>(row)->member.cardNo, cards[row]);
+        QCOMPARE(grid->Record<MemberAndType>(row)->member.cardNo, cards[row]);
 }
 
 void TestMemberListPage::clearSequence_data()

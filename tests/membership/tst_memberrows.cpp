@@ -29,19 +29,19 @@ private:
 
 namespace {
 
-QString Num(double v) { return QString::number(v, 'g', 17); }
 
-QStringList Describe(const MemberCart& c)
+QStringList Describe(const MemberAndType& c)
 {
     const MemberInfo& m = c.member;
     const MemTypeInfo& t = c.type;
     QStringList d;
-    for (int v : {m.id, m.typeId, m.loanCount, m.status, m.deposit, m.fee, m.leftTimes, m.operId, m.uploadMark, t.id,
-                  t.validMonths, t.deposit, t.fee, t.feeMode, t.totalCount, t.limitMode, t.bookLimit, t.renewals,
-                  t.loanDays, t.holiday})
+    for (int v : {m.id, m.typeId, m.loanCount, m.status, m.leftTimes, m.operId, m.uploadMark, t.id, t.validMonths,
+                  t.feeMode, t.totalCount, t.limitMode, t.bookLimit, t.renewals, t.loanDays, t.holiday})
         d << QString::number(v);
-    for (float v : {m.balance, m.balance2, t.loanFee, t.overdueFee, t.fineMultiplier, t.discount})
-        d << (std::signbit(v) ? QStringLiteral("-") : QString()) + Num(std::fabs(v));
+    for (Money v : {m.deposit, m.fee, m.balance, m.balance2, t.deposit, t.fee})
+        d << v.Text();
+    for (Rate v : {t.loanFee, t.overdueFee, t.fineMultiplier, t.discount})
+        d << v.Text();
     for (const QString* v : {&m.cardNo, &m.name, &m.pinyin, &m.birth, &m.sex, &m.idCard, &m.phone, &m.qq, &m.regDate,
                              &m.expiry, &m.remark, &m.password, &m.operDate, &t.name, &t.xianzhi})
         d << (v->isNull() ? QStringLiteral("<null>") : *v);
@@ -57,8 +57,8 @@ void TestMemberRows::init()
     MemTypeInfo t;
     t.name = QStringLiteral("年卡");
     t.validMonths = 12;
-    t.loanFee = 0.1f;
-    t.discount = 0.85f;
+    t.loanFee = Rate::FromText(QStringLiteral("0.1"));
+    t.discount = Rate::FromText(QStringLiteral("0.85"));
     QVERIFY(MemTypeStore(Db()).AddMemType(t));
     m_type = t.id;
 }
@@ -114,10 +114,10 @@ void TestMemberRows::oddCellsReadAsTheResultTableReadsThem()
     QCOMPARE(Db().Execute(QStringLiteral("update membertype set mem_type_ikjsl=?, mem_type_fjbs=? where mem_type_id=?"),
                           {value, value, m_type}),
              0);
-    QList<MemberCart> carts;
+    QList<MemberAndType> carts;
     QVERIFY(MemberStore(Db()).LoadActiveMemberCarts(carts));
     QCOMPARE(carts.size(), 1);
-    MemberCart stored;
+    MemberAndType stored;
     QVERIFY(MemberStore(Db()).LoadMemberCartById(carts[0].member.id, stored));
     QCOMPARE(Describe(carts[0]), Describe(stored));
 }
@@ -141,12 +141,12 @@ void TestMemberRows::typeColumnsOfEveryRowAreItsOwn()
                        "member.mem_type_id=membertype.mem_type_id order by mem_id"),
     };
     for (const QString& select : selects) {
-        QList<MemberCart> carts;
+        QList<MemberAndType> carts;
         QVERIFY(MemberStore(Db()).LoadMemberCarts(select, {}, carts));
         QStringList seen;
-        for (const MemberCart& c : carts) {
+        for (const MemberAndType& c : carts) {
             seen << c.member.cardNo + u':' + c.type.name + u':' + QString::number(c.type.totalCount);
-            MemberCart stored;
+            MemberAndType stored;
             QVERIFY(MemberStore(Db()).LoadMemberCartById(c.member.id, stored));
             QCOMPARE(Describe(c), Describe(stored));
         }
@@ -174,7 +174,7 @@ void TestMemberRows::aFailedStatementNamesTheEngineReasonAndAddsNothing()
                                          "('A2','乙',?1)"),
                           {m_type}),
              0);
-    QList<MemberCart> carts(1);
+    QList<MemberAndType> carts(1);
     const DbStatus st = MemberStore(Db()).LoadMemberCarts(select, {}, carts);
     QVERIFY(!st);
     QCOMPARE(st.reason, QStringLiteral("用户完整信息获取失败,错误原因：\r\n") + reason);

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "common/Clock.h"
+#include "accounts/DepositStore.h"
 #include "common/Password.h"
 #include "membership/MemTypeStore.h"
 #include "membership/MemberEditRules.h"
@@ -42,6 +43,10 @@ private slots:
     void dearerTypeBooksTheDifferenceAndMovesExpiry();
     void aFailedUpdateLeavesNoBackPayment();
     void cancelledMemberIsReactivatedInOneGo();
+    void reactivationOnAnotherTypeChargesWhatWasAsked();
+    void backPaidDepositGoesToTheHeldDeposit_data();
+    void backPaidDepositGoesToTheHeldDeposit();
+    void registrationWithoutDepositBooksOnlyTheFee();
     void modifyRefusesAnotherMembersCard();
     void passwordIsHashedAndKept();
 
@@ -54,8 +59,8 @@ private:
         t.name = name;
         t.feeMode = mode;
         t.validMonths = months;
-        t.deposit = deposit;
-        t.fee = fee;
+        t.deposit = Money::FromYuan(deposit);
+        t.fee = Money::FromYuan(fee);
         t.totalCount = count;
         t.bookLimit = 5;
         t.loanDays = 30;
@@ -195,17 +200,17 @@ void TestMembers::loadingFillsExpiryAndDerivesExpired()
                  "('E6','无类型',999,'2024-01-01','2025-01-01',0)"),
                           {m_monthly.id}),
              0);
-    QList<MemberCart> carts;
+    QList<MemberAndType> carts;
     QVERIFY(MemberStore(Db()).LoadActiveMemberCarts(carts));
     QStringList seen;
-    for (const MemberCart& c : carts)
+    for (const MemberAndType& c : carts)
         seen << QStringLiteral("%1:%2:%3:%4").arg(c.member.cardNo).arg(c.member.status).arg(c.member.expiry, c.type.name);
     QCOMPARE(seen, QStringList({"E1:5:2024-03-14:普通卡", "E2:0:2024-03-15 00:00:00:普通卡", "E3:0:2024-03-15:普通卡",
                                 "E4:1:2024-01-01:普通卡", "E6:0:2025-01-01:"}));
     // the expiry was stored; the derived status was not
     QCOMPARE(Q(QStringLiteral("select mem_dgqsj from member where mem_cId='E3'")), QStringLiteral("2024-03-15"));
     QCOMPARE(Q(QStringLiteral("select mem_zhuangtai from member where mem_cId='E1'")), QStringLiteral("0"));
-    QCOMPARE(carts[0].type.deposit, 50);
+    QCOMPARE(carts[0].type.deposit, Money::FromYuan(50));
 
     // saving a loaded expired member stores what he reads as
     MemberInfo expired = carts[0].member;
@@ -220,10 +225,10 @@ void TestMembers::lookupsByCardAndIdReadAsStored()
                                          "mem_zhuangtai,mem_zhye) values('O''Neil','张',?,'2023-01-01','',0,12.5)"),
                           {m_card.id}),
              0);
-    MemberCart cart;
+    MemberAndType cart;
     QVERIFY(MemberStore(Db()).LoadMemberCartByCard(QStringLiteral("O'Neil"), cart));
     QCOMPARE(cart.member.expiry, QString());  // no back-fill on a single look-up
-    QCOMPARE(cart.member.balance, 12.5f);
+    QCOMPARE(cart.member.balance, Money::FromCents(1250));
     QCOMPARE(cart.type.totalCount, 10);
     QVERIFY(MemberStore(Db()).LoadMemberCartById(cart.member.id, cart));
     QCOMPARE(cart.member.cardNo, QStringLiteral("O'Neil"));
@@ -395,7 +400,7 @@ void TestMembers::monthlyAndCountCardDoNotMix()
     QCOMPARE(refused.text, QStringLiteral("暂不允许在【次卡】和【包月】两种类型的卡之间切换"));
     QVERIFY(MemberEditRules::CheckTypeChange(m_monthly, m_dearer).Empty());
     const BackPayment down = MemberEditRules::DueOnTypeChange(m_dearer, m_monthly);
-    QCOMPARE(down.deposit + down.fee, 0);  // nothing is refunded
+    QCOMPARE(down.deposit + down.fee, Money());  // nothing is refunded
 }
 
 void TestMembers::dearerTypeBooksTheDifferenceAndMovesExpiry()
@@ -403,10 +408,10 @@ void TestMembers::dearerTypeBooksTheDifferenceAndMovesExpiry()
     MemberInfo m = Registered(Form(m_monthly, QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("1")));
     Clock::SetNow(QDateTime(QDate(2024, 4, 1), QTime(9, 0)));
     const BackPayment due = MemberEditRules::DueOnTypeChange(m_monthly, m_dearer);
-    QCOMPARE(due.deposit, 50);
-    QCOMPARE(due.fee, 170);
+    QCOMPARE(due.deposit, Money::FromYuan(50));
+    QCOMPARE(due.fee, Money::FromYuan(170));
     MemberForm f = Form(m_dearer, QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("1"));
-    const Notice n = MemberEditRules(Db()).SaveModified(m, f, m_monthly, false, BackPayment{50, 150}, 2);
+    const Notice n = MemberEditRules(Db()).SaveModified(m, f, m_monthly, false, BackPayment{Money::FromYuan(50), Money::FromYuan(150)}, 2);
     QVERIFY2(n.Empty(), qPrintable(n.text));
     QCOMPARE(m.expiry, QStringLiteral("2025-03-15"));  // registration + 12 months
     QCOMPARE(Q(QStringLiteral("select mem_type_id||'|'||mem_dgqsj from member")),
@@ -423,7 +428,7 @@ void TestMembers::aFailedUpdateLeavesNoBackPayment()
     const MemberInfo before = m;
     Boom(QStringLiteral("BEFORE UPDATE ON member"));
     MemberForm f = Form(m_dearer, QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("1"));
-    const Notice n = MemberEditRules(Db()).SaveModified(m, f, m_monthly, false, BackPayment{50, 170}, 1);
+    const Notice n = MemberEditRules(Db()).SaveModified(m, f, m_monthly, false, BackPayment{Money::FromYuan(50), Money::FromYuan(170)}, 1);
     QCOMPARE(n.title, QStringLiteral("修改失败"));
     QVERIFY(n.text.contains(QStringLiteral("boom")));
     QCOMPARE(m.typeId, before.typeId);
@@ -459,6 +464,75 @@ void TestMembers::cancelledMemberIsReactivatedInOneGo()
     QCOMPARE(Q(QStringLiteral("select group_concat(action||'|'||xianjin||'|'||Oper_id||'|'||memo, ';') from "
                               "(select * from liushui where ls_ID>2 order by ls_ID)")),
              QStringLiteral("2|50.0|3|注销会员恢复 押金：50;4|30.0|3|注销会员恢复会费：30"));
+}
+
+void TestMembers::reactivationOnAnotherTypeChargesWhatWasAsked()
+{
+    MemberInfo m = Registered(Form(m_monthly, QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("1")));
+    QCOMPARE(Db().Execute(QStringLiteral("update member set mem_zhuangtai=9; update YaJin set yj_zht=1, yj_jet=50;")), 0);
+    m.status = MemberStatus::kCancelled;
+    Clock::SetNow(QDateTime(QDate(2024, 8, 1), QTime(9, 0)));
+    MemberForm f = Form(m_dearer, QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("1"));
+    const Notice asked = MemberEditRules::ReactivationQuestion(m_dearer);
+    QVERIFY(asked.text.contains(QStringLiteral("会费：200 元\r\n押金：100元\r\n合计：300元")));
+    // the back-payment of a type change is not charged on top of it
+    const Notice n = MemberEditRules(Db()).SaveModified(m, f, m_monthly, true,
+                                                        BackPayment{Money::FromYuan(50), Money::FromYuan(170)}, 3);
+    QVERIFY2(n.Empty(), qPrintable(n.text));
+    // a period of the new type from today, not from the old registration
+    QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'|'||mem_type_id||'|'||mem_dgqsj from member")),
+             QStringLiteral("0|%1|2025-08-01").arg(m_dearer.id));
+    QCOMPARE(Q(QStringLiteral("select group_concat(yj_je||'/'||yj_zht) from YaJin")), QStringLiteral("50/1,100/0"));
+    QCOMPARE(Q(QStringLiteral("select group_concat(action||'|'||xianjin||'|'||memo, ';') from "
+                              "(select * from liushui where ls_ID>2 order by ls_ID)")),
+             QStringLiteral("2|100.0|注销会员恢复 押金：100;4|200.0|注销会员恢复会费：200"));
+    QCOMPARE(Q(QStringLiteral("select sum(xianjin) from liushui where ls_ID>2")), QStringLiteral("300.0"));
+}
+
+void TestMembers::backPaidDepositGoesToTheHeldDeposit_data()
+{
+    QTest::addColumn<QString>("before");    // what the member's deposits were made
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("deposits");  // yj_je/yj_zht in row order afterwards
+    QTest::newRow("one held") << QString() << 0 << "100/0";
+    // a newer deposit already returned stays as it was
+    QTest::newRow("held and returned") << "insert into YaJin(mem_id,yj_je,yj_jet,yj_zht) values(1,30,30,1);" << 0
+                                       << "100/0,30/1";
+    // none held: a new held deposit, the member's status left alone
+    QTest::newRow("none held") << "delete from YaJin; update member set mem_zhuangtai=4;" << 4 << "50/0";
+}
+
+void TestMembers::backPaidDepositGoesToTheHeldDeposit()
+{
+    QFETCH(QString, before);
+    QFETCH(int, status);
+    QFETCH(QString, deposits);
+    MemberInfo m = Registered(Form(m_monthly, QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("1")));
+    if (!before.isEmpty())
+        QCOMPARE(Db().Execute(before), 0);
+    m.status = status;
+    MemberForm f = Form(m_dearer, QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("1"));
+    const Notice n = MemberEditRules(Db()).SaveModified(m, f, m_monthly, false,
+                                                        BackPayment{Money::FromYuan(50), Money()}, 2);
+    QVERIFY2(n.Empty(), qPrintable(n.text));
+    QCOMPARE(Q(QStringLiteral("select group_concat(yj_je||'/'||yj_zht) from (select * from YaJin order by yj_id)")),
+             deposits);
+    QCOMPARE(Q(QStringLiteral("select mem_zhuangtai from member")), QString::number(status));
+    YaJinInfo held;
+    QVERIFY(DepositStore(Db()).LoadMemberDeposit(m.id, held));
+    QCOMPARE(held.state, YaJinInfo::kHeld);
+    QCOMPARE(held.amount.WholeYuan() + 0, deposits.section(u'/', 0, 0).toLongLong());
+}
+
+void TestMembers::registrationWithoutDepositBooksOnlyTheFee()
+{
+    MemberInfo m = MemberEditRules(Db()).NewMember(
+        Form(m_monthly, QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("1")), 1);
+    m.status = MemberStatus::kNoDeposit;
+    QVERIFY(MemberStore(Db()).AddMember(m));
+    QCOMPARE(Q(QStringLiteral("select mem_zhuangtai from member")), QStringLiteral("4"));
+    QCOMPARE(Q(QStringLiteral("select count(*) from YaJin")), QStringLiteral("0"));
+    QCOMPARE(Q(QStringLiteral("select group_concat(action||'|'||xianjin, ';') from liushui")), QStringLiteral("4|30.0"));
 }
 
 void TestMembers::modifyRefusesAnotherMembersCard()

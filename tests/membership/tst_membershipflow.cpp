@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
+#include "circulation/CounterLinkInstall.h"
 #include "common/Clock.h"
 #include "membership/CDlgFeeBuJiao.h"
 #include "membership/CDlgMemClsEdit.h"
@@ -55,6 +56,7 @@ private slots:
 
 void TestMembershipFlow::typesAndMembersFromCreationToClearing()
 {
+    InstallCounterLink();  // as the app does at start-up
     Prompt::RecordingPrompt prompt;
     TestDataFolder folder;
     App::Cfg().Write(Cfg::DbAutoBk, QStringLiteral("0"));

@@ -72,19 +72,19 @@ void TestMemTypes::storedAsWrittenAndReadBack()
     MemTypeInfo t;
     t.name = QStringLiteral("次卡十次");
     t.validMonths = 3;
-    t.deposit = 100;
-    t.fee = 30;
+    t.deposit = Money::FromYuan(100);
+    t.fee = Money::FromYuan(30);
     t.xianzhi = QStringLiteral("x");
     t.feeMode = MemTypeInfo::kCountCard;
-    t.loanFee = 0.1f;
+    t.loanFee = Rate::FromText(QStringLiteral("0.1"));
     t.totalCount = 10;
-    t.overdueFee = 0.3f;
+    t.overdueFee = Rate::FromText(QStringLiteral("0.3"));
     t.limitMode = 1;
     t.bookLimit = 4;
     t.renewals = 1;
     t.loanDays = 14;
-    t.fineMultiplier = 1.5f;
-    t.discount = 0.855f;
+    t.fineMultiplier = Rate::FromText(QStringLiteral("1.5"));
+    t.discount = Rate::FromText(QStringLiteral("0.855"));
     t.holiday = 1;
     QVERIFY(Store().AddMemType(t));
     QVERIFY(t.id > 0);
@@ -100,19 +100,19 @@ void TestMemTypes::storedAsWrittenAndReadBack()
     QCOMPARE(r.id, t.id);
     QCOMPARE(r.name, t.name);
     QCOMPARE(r.validMonths, 3);
-    QCOMPARE(r.deposit, 100);
-    QCOMPARE(r.fee, 30);
+    QCOMPARE(r.deposit, Money::FromYuan(100));
+    QCOMPARE(r.fee, Money::FromYuan(30));
     QCOMPARE(r.xianzhi, QStringLiteral("x"));
     QCOMPARE(r.feeMode, MemTypeInfo::kCountCard);
-    QCOMPARE(r.loanFee, 0.1f);
+    QCOMPARE(r.loanFee, Rate::FromText(QStringLiteral("0.1")));
     QCOMPARE(r.totalCount, 10);
-    QCOMPARE(r.overdueFee, 0.3f);
+    QCOMPARE(r.overdueFee, Rate::FromText(QStringLiteral("0.3")));
     QCOMPARE(r.limitMode, 1);
     QCOMPARE(r.bookLimit, 4);
     QCOMPARE(r.renewals, 1);
     QCOMPARE(r.loanDays, 14);
-    QCOMPARE(r.fineMultiplier, 1.5f);
-    QCOMPARE(r.discount, 0.86f);
+    QCOMPARE(r.fineMultiplier, Rate::FromText(QStringLiteral("1.5")));
+    QCOMPARE(r.discount, Rate::FromText(QStringLiteral("0.86")));
     QCOMPARE(r.holiday, 1);
 
     // every column is written back by an update, and only that row
@@ -120,19 +120,19 @@ void TestMemTypes::storedAsWrittenAndReadBack()
     MemTypeInfo u = r;
     u.name = QStringLiteral("改名");
     u.validMonths = 6;
-    u.deposit = 50;
-    u.fee = 20;
+    u.deposit = Money::FromYuan(50);
+    u.fee = Money::FromYuan(20);
     u.xianzhi.clear();
     u.feeMode = MemTypeInfo::kMonthly;
-    u.loanFee = 0.25f;
+    u.loanFee = Rate::FromText(QStringLiteral("0.25"));
     u.totalCount = 0;
-    u.overdueFee = 0.5f;
+    u.overdueFee = Rate::FromText(QStringLiteral("0.5"));
     u.limitMode = 0;
     u.bookLimit = 8;
     u.renewals = 3;
     u.loanDays = 7;
-    u.fineMultiplier = 2;
-    u.discount = 1;
+    u.fineMultiplier = Rate::FromText(QStringLiteral("2"));
+    u.discount = Rate::FromText(QStringLiteral("1"));
     u.holiday = 0;
     QVERIFY(Store().UpdateMemType(u));
     QVERIFY(Store().LoadMemTypes(list));
@@ -140,19 +140,19 @@ void TestMemTypes::storedAsWrittenAndReadBack()
     QCOMPARE(list[0].id, t.id);
     QCOMPARE(list[0].name, u.name);
     QCOMPARE(list[0].validMonths, 6);
-    QCOMPARE(list[0].deposit, 50);
-    QCOMPARE(list[0].fee, 20);
+    QCOMPARE(list[0].deposit, Money::FromYuan(50));
+    QCOMPARE(list[0].fee, Money::FromYuan(20));
     QCOMPARE(list[0].xianzhi, QString());
     QCOMPARE(list[0].feeMode, MemTypeInfo::kMonthly);
-    QCOMPARE(list[0].loanFee, 0.25f);
+    QCOMPARE(list[0].loanFee, Rate::FromText(QStringLiteral("0.25")));
     QCOMPARE(list[0].totalCount, 0);
-    QCOMPARE(list[0].overdueFee, 0.5f);
+    QCOMPARE(list[0].overdueFee, Rate::FromText(QStringLiteral("0.5")));
     QCOMPARE(list[0].limitMode, 0);
     QCOMPARE(list[0].bookLimit, 8);
     QCOMPARE(list[0].renewals, 3);
     QCOMPARE(list[0].loanDays, 7);
-    QCOMPARE(list[0].fineMultiplier, 2.0f);
-    QCOMPARE(list[0].discount, 1.0f);
+    QCOMPARE(list[0].fineMultiplier, Rate::FromText(QStringLiteral("2.0")));
+    QCOMPARE(list[0].discount, Rate::FromText(QStringLiteral("1.0")));
     QCOMPARE(list[0].holiday, 0);
     QCOMPARE(list[1].id, other);
     QCOMPARE(list[1].name, QStringLiteral("包月"));
@@ -346,28 +346,28 @@ void TestMemTypes::validation_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("bookLimit");
     QTest::addColumn<int>("validMonths");
-    QTest::addColumn<float>("discount");
+    QTest::addColumn<QString>("discount");
     QTest::addColumn<int>("feeMode");
     QTest::addColumn<int>("totalCount");
     QTest::addColumn<QString>("message");
 
     const QString ok = QStringLiteral("成人");
-    QTest::newRow("valid monthly") << ok << 6 << 12 << 0.0f << 0 << 0 << QString();
-    QTest::newRow("discount exactly 1") << ok << 6 << 12 << 1.0f << 0 << 0 << QString();
-    QTest::newRow("discount 0.85") << ok << 6 << 12 << 0.85f << 0 << 0 << QString();
-    QTest::newRow("discount 1.01") << ok << 6 << 12 << 1.01f << 0 << 0
+    QTest::newRow("valid monthly") << ok << 6 << 12 << QStringLiteral("0.0") << 0 << 0 << QString();
+    QTest::newRow("discount exactly 1") << ok << 6 << 12 << QStringLiteral("1.0") << 0 << 0 << QString();
+    QTest::newRow("discount 0.85") << ok << 6 << 12 << QStringLiteral("0.85") << 0 << 0 << QString();
+    QTest::newRow("discount 1.01") << ok << 6 << 12 << QStringLiteral("1.01") << 0 << 0
                                    << QStringLiteral("\r\n折扣请填写0-1之间的值，0表示不打折");
-    QTest::newRow("discount -0.1") << ok << 6 << 12 << -0.1f << 0 << 0
+    QTest::newRow("discount -0.1") << ok << 6 << 12 << QStringLiteral("-0.1") << 0 << 0
                                    << QStringLiteral("\r\n折扣请填写0-1之间的值，0表示不打折");
-    QTest::newRow("empty name") << QString() << 6 << 12 << 0.0f << 0 << 0 << QStringLiteral("\r\n类型名不能为空");
-    QTest::newRow("no books") << ok << 0 << 12 << 0.0f << 0 << 0 << QStringLiteral("\r\n可借数量不能为0");
-    QTest::newRow("no months") << ok << 6 << 0 << 0.0f << 0 << 0 << QStringLiteral("\r\n有效期不能为0");
-    QTest::newRow("count card without loans") << ok << 6 << 12 << 0.0f << 1 << 0
+    QTest::newRow("empty name") << QString() << 6 << 12 << QStringLiteral("0.0") << 0 << 0 << QStringLiteral("\r\n类型名不能为空");
+    QTest::newRow("no books") << ok << 0 << 12 << QStringLiteral("0.0") << 0 << 0 << QStringLiteral("\r\n可借数量不能为0");
+    QTest::newRow("no months") << ok << 6 << 0 << QStringLiteral("0.0") << 0 << 0 << QStringLiteral("\r\n有效期不能为0");
+    QTest::newRow("count card without loans") << ok << 6 << 12 << QStringLiteral("0.0") << 1 << 0
                                               << QStringLiteral("\r\n次卡 借阅次数不能为0");
-    QTest::newRow("count card with loans") << ok << 6 << 12 << 0.0f << 1 << 10 << QString();
-    QTest::newRow("monthly ignores loans") << ok << 6 << 12 << 0.0f << 0 << 0 << QString();
+    QTest::newRow("count card with loans") << ok << 6 << 12 << QStringLiteral("0.0") << 1 << 10 << QString();
+    QTest::newRow("monthly ignores loans") << ok << 6 << 12 << QStringLiteral("0.0") << 0 << 0 << QString();
     QTest::newRow("all at once, in order")
-        << QString() << 0 << 0 << 2.0f << 1 << 0
+        << QString() << 0 << 0 << QStringLiteral("2.0") << 1 << 0
         << QStringLiteral("\r\n类型名不能为空\r\n可借数量不能为0\r\n有效期不能为0\r\n折扣请填写0-1之间的值，0表示不打折"
                           "\r\n次卡 借阅次数不能为0");
 }
@@ -377,7 +377,7 @@ void TestMemTypes::validation()
     QFETCH(QString, name);
     QFETCH(int, bookLimit);
     QFETCH(int, validMonths);
-    QFETCH(float, discount);
+    QFETCH(QString, discount);
     QFETCH(int, feeMode);
     QFETCH(int, totalCount);
     QFETCH(QString, message);
@@ -386,7 +386,7 @@ void TestMemTypes::validation()
     t.name = name;
     t.bookLimit = bookLimit;
     t.validMonths = validMonths;
-    t.discount = discount;
+    t.discount = Rate::FromText(discount);
     t.feeMode = feeMode;
     t.totalCount = totalCount;
     QCOMPARE(MemTypeRules::ValidationMessage(t), message);
@@ -414,12 +414,12 @@ void TestMemTypes::feeModeFixedInModifyMode()
     QCOMPARE(d.name, QString());
     QCOMPARE(d.feeMode, MemTypeInfo::kMonthly);
     QCOMPARE(d.validMonths, 0);
-    QCOMPARE(d.deposit, 0);
-    QCOMPARE(d.fee, 0);
-    QCOMPARE(d.loanFee, 0.0f);
-    QCOMPARE(d.overdueFee, 0.0f);
-    QCOMPARE(d.fineMultiplier, 0.0f);
-    QCOMPARE(d.discount, 0.0f);
+    QCOMPARE(d.deposit, Money::FromYuan(0));
+    QCOMPARE(d.fee, Money::FromYuan(0));
+    QCOMPARE(d.loanFee, Rate::FromText(QStringLiteral("0.0")));
+    QCOMPARE(d.overdueFee, Rate::FromText(QStringLiteral("0.0")));
+    QCOMPARE(d.fineMultiplier, Rate::FromText(QStringLiteral("0.0")));
+    QCOMPARE(d.discount, Rate::FromText(QStringLiteral("0.0")));
     QCOMPARE(d.bookLimit, 6);
     QCOMPARE(d.renewals, 2);
     QCOMPARE(d.loanDays, 5);
@@ -509,9 +509,9 @@ void TestMemTypes::fieldsParseBeforeTheChecks_data()
     QTest::newRow("blank") << QStringLiteral("  ") << -1 << QString();
     QTest::newRow("letters") << QStringLiteral("12a") << -1 << QString();
     QTest::newRow("lone minus") << QStringLiteral("-") << -1 << QString();
-    QTest::newRow("beyond int") << QStringLiteral("2147483648") << -1 << QStringLiteral("2.14748e+09");
-    QTest::newRow("int max") << QStringLiteral("2147483647") << 2147483647 << QStringLiteral("2.14748e+09");
-    QTest::newRow("beyond float") << QStringLiteral("1e39") << -1 << QString();
+    QTest::newRow("beyond int") << QStringLiteral("2147483648") << -1 << QStringLiteral("2147483648");
+    QTest::newRow("int max") << QStringLiteral("2147483647") << 2147483647 << QStringLiteral("2147483647");
+    QTest::newRow("far too large") << QStringLiteral("1e39") << -1 << QString();
     QTest::newRow("not a number") << QStringLiteral("nan") << -1 << QString();
     QTest::newRow("infinity") << QStringLiteral("inf") << -1 << QString();
 }
@@ -525,7 +525,7 @@ void TestMemTypes::fieldsParseBeforeTheChecks()
     QCOMPARE(w.has_value(), whole >= 0);
     if (w)
         QCOMPARE(*w, whole);
-    const std::optional<float> d = MemTypeRules::ParseDecimalField(text);
+    const std::optional<Rate> d = MemTypeRules::ParseDecimalField(text);
     QCOMPARE(d.has_value(), !shown.isEmpty());
     if (d)
         QCOMPARE(MemTypeRules::DecimalFieldText(*d), shown);
@@ -535,16 +535,16 @@ void TestMemTypes::gridCells_data()
 {
     QTest::addColumn<int>("feeMode");
     QTest::addColumn<int>("totalCount");
-    QTest::addColumn<float>("discount");
+    QTest::addColumn<QString>("discount");
     QTest::addColumn<int>("holiday");
     QTest::addColumn<QString>("countCell");
     QTest::addColumn<QString>("discountCell");
     QTest::addColumn<QString>("holidayCell");
-    QTest::newRow("count card") << 1 << 10 << 0.85f << 1 << QStringLiteral("10") << QStringLiteral("0.85")
+    QTest::newRow("count card") << 1 << 10 << QStringLiteral("0.85") << 1 << QStringLiteral("10") << QStringLiteral("0.85")
                                 << QStringLiteral("√");
-    QTest::newRow("monthly with stored loans") << 0 << 10 << 0.0f << 0 << QString() << QStringLiteral("0.00")
+    QTest::newRow("monthly with stored loans") << 0 << 10 << QStringLiteral("0.0") << 0 << QString() << QStringLiteral("0.00")
                                                << QString();
-    QTest::newRow("count card, no raise") << 1 << 3 << 1.0f << 0 << QStringLiteral("3") << QStringLiteral("1.00")
+    QTest::newRow("count card, no raise") << 1 << 3 << QStringLiteral("1.0") << 0 << QStringLiteral("3") << QStringLiteral("1.00")
                                           << QString();
 }
 
@@ -552,7 +552,7 @@ void TestMemTypes::gridCells()
 {
     QFETCH(int, feeMode);
     QFETCH(int, totalCount);
-    QFETCH(float, discount);
+    QFETCH(QString, discount);
     QFETCH(int, holiday);
     QFETCH(QString, countCell);
     QFETCH(QString, discountCell);
@@ -561,13 +561,13 @@ void TestMemTypes::gridCells()
     MemTypeInfo t;
     t.name = QStringLiteral("类型");
     t.validMonths = 12;
-    t.deposit = 100;
-    t.fee = 30;
+    t.deposit = Money::FromYuan(100);
+    t.fee = Money::FromYuan(30);
     t.loanDays = 14;
     t.bookLimit = 5;
     t.feeMode = feeMode;
     t.totalCount = totalCount;
-    t.discount = discount;
+    t.discount = Rate::FromText(discount);
     t.holiday = holiday;
     const QStringList cells = MemTypeRules::GridRow(t);
     QCOMPARE(cells, (QStringList{QStringLiteral("类型"), QStringLiteral("12"), QStringLiteral("100"),

@@ -84,7 +84,7 @@ private:
         t.validMonths = 12;
         t.feeMode = feeMode;
         t.totalCount = totalCount;
-        t.discount = 0.9f;
+        t.discount = Rate::FromText(QStringLiteral("0.9"));
         if (const DbStatus status = MemTypeStore(Db()).AddMemType(t); !status)
             qWarning() << status.reason;
         return t.id;

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/Modules.h"
+#include "circulation/CartState.h"
 #include "shell/CDlgAbout.h"
 #include "admin/CDlgChangePwd.h"
 #include "shell/CDlgClsRoomManage.h"
@@ -102,12 +103,13 @@ private:
 
     std::unique_ptr<Prompt::RecordingPrompt> m_prompt;
     std::unique_ptr<TestDataFolder> m_folder;
+    std::unique_ptr<CartState> m_carts;  // the app's, outliving each window
 };
 
 // The program's table, with probe pages for modules whose pages come later.
-static CVellumstackDlg::ModuleTable Modules()
+static CVellumstackDlg::ModuleTable Modules(CartState& carts)
 {
-    CVellumstackDlg::ModuleTable table = ProgramModules();
+    CVellumstackDlg::ModuleTable table = ProgramModules(carts);
     for (int command : {800, 801, 802, 810})
         table.pages.insert(command, [](CVellumstackDlg* w) { return new ProbePage(w); });
     return table;
@@ -122,6 +124,7 @@ void TestMainWindow::init()
 {
     m_prompt = std::make_unique<Prompt::RecordingPrompt>();
     m_folder = std::make_unique<TestDataFolder>();
+    m_carts = std::make_unique<CartState>();
     App::Cfg().Write(Cfg::DbAutoBk, QStringLiteral("0"));
     App::Operator() = CurrentOperator();
     App::Operator().id = 1;
@@ -132,13 +135,14 @@ void TestMainWindow::init()
 
 void TestMainWindow::cleanup()
 {
+    m_carts.reset();
     m_folder.reset();
     m_prompt.reset();
 }
 
 void TestMainWindow::panesComeFromTheSkinFiles()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (const char* name : {"bkManage", "bkBorrow", "bkReturn", "bkRenew", "bkBuy", "memCls", "memInfo", "memDeposit",
@@ -165,12 +169,12 @@ void TestMainWindow::panesComeFromTheSkinFiles()
     // the badge follows the current cart
     MemberCart zhang;
     zhang.member.id = 7;
-    w.Carts().SwitchTo(&zhang);
+    m_carts->SwitchTo(&zhang);
     QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), QStringLiteral("小推车(0)"));
-    w.Carts().AddEntry(CartEntry::Borrow(BookRecord()));
-    w.Carts().AddEntry(CartEntry::Borrow(BookRecord()));
+    m_carts->AddEntry(CartEntry::Borrow(BookRecord()));
+    m_carts->AddEntry(CartEntry::Borrow(BookRecord()));
     QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), QStringLiteral("小推车(2)"));
-    w.Carts().NextCart();
+    m_carts->NextCart();
     QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), QStringLiteral("小推车(0)"));
 }
 
@@ -181,7 +185,7 @@ void TestMainWindow::skinInTheProgramFolderWins()
     QVERIFY(own.open(QIODevice::WriteOnly));
     own.write("<skin kind=\"toolbar\"><label name=\"usrLogin\"/><button name=\"btnExit\" label=\"下班\"/></skin>");
     own.close();
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     QVERIFY(!w.TopPane()->Item(QStringLiteral("btnCar")));
     QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnExit")), QStringLiteral("下班"));
     QVERIFY(!w.LeftPane()->IsEmpty());  // the others still come built in
@@ -191,7 +195,7 @@ void TestMainWindow::skinInTheProgramFolderWins()
 
 void TestMainWindow::oneTabPerModule()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickNode(w, "bkManage");
@@ -205,7 +209,7 @@ void TestMainWindow::oneTabPerModule()
 
 void TestMainWindow::returnAndRenewShareOnePage()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickNode(w, "bkReturn");
@@ -224,7 +228,7 @@ void TestMainWindow::returnAndRenewShareOnePage()
 
 void TestMainWindow::closedTabMakesAFreshPage()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickNode(w, "bkManage");
@@ -243,7 +247,7 @@ void TestMainWindow::closedTabMakesAFreshPage()
 
 void TestMainWindow::reopeningAClosedPage()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (int round = 0; round < 2; ++round) {
@@ -271,7 +275,7 @@ void TestMainWindow::reopeningAClosedPage()
 
 void TestMainWindow::membershipPagesOpenFromTheNavigation()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickNode(w, "memCls");
@@ -287,7 +291,7 @@ void TestMainWindow::membershipPagesOpenFromTheNavigation()
 void TestMainWindow::missingBitRefusesTheModule()
 {
     App::Operator().permission = 0xFFFFFFFFu & ~16u;
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickNode(w, "bkBorrow");
@@ -316,7 +320,7 @@ void TestMainWindow::commandsWithoutActionDoNothing()
 {
     QFETCH(int, command);
     QVERIFY(command != 0);
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.OnCommand(command);
@@ -328,7 +332,7 @@ void TestMainWindow::commandsWithoutActionDoNothing()
 
 void TestMainWindow::loanQueryTakesACondition()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.OnCommand(810, QStringLiteral("member=7"));
     auto* page = static_cast<ProbePage*>(w.Page(810));
     QVERIFY(page);
@@ -344,7 +348,7 @@ void TestMainWindow::tabsAreColouredAndOnlyTheActiveOneCloses()
     QCOMPARE(CQVTabCtrl::TabColour(1), QColor(190, 218, 153));
     QCOMPARE(CQVTabCtrl::TabColour(2), QColor(255, 170, 100));
     QCOMPARE(CQVTabCtrl::TabColour(3), QColor(121, 210, 231));
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.OnCommand(800);
@@ -366,7 +370,7 @@ void TestMainWindow::tabsAreColouredAndOnlyTheActiveOneCloses()
 
 void TestMainWindow::exitAsksFirst()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::mouseClick(w.TopPane()->Item(QStringLiteral("btnExit")), Qt::LeftButton);
@@ -382,31 +386,31 @@ void TestMainWindow::exitAsksFirst()
 void TestMainWindow::exitWithAnUnsettledCartShowsItFirst()
 {
     bool cartShown = false;
-    CVellumstackDlg::ModuleTable modules = Modules();
+    CVellumstackDlg::ModuleTable modules = Modules(*m_carts);
     modules.dialogs.insert(CVellumstackDlg::kCartWindowCommand, [&](CVellumstackDlg*) { cartShown = true; });
-    CVellumstackDlg w(modules);
+    CVellumstackDlg w(modules, m_carts.get());
     w.show();
     MemberCart zhang;
     zhang.member.id = 1;
-    w.Carts().SwitchTo(&zhang);
+    m_carts->SwitchTo(&zhang);
     QVERIFY(!w.close());  // an empty cart asks the usual question
     QCOMPARE(m_prompt->LastText(), QStringLiteral("是否真的要退出"));
     QVERIFY(!cartShown);
 
-    w.Carts().AddEntry(CartEntry::Borrow(BookRecord()));
+    m_carts->AddEntry(CartEntry::Borrow(BookRecord()));
     QVERIFY(!w.close());  // answered No: everything stays
     QVERIFY(cartShown);
     QCOMPARE(m_prompt->LastText(), QStringLiteral("小推车里有未结算项目，这些项目没有真正完成，\r\n如果强制关闭程序会造成这些数据错误\r\n是否要强制退出程序？"));
     QCOMPARE(m_prompt->LastTitle(), QStringLiteral("提示"));
     QCOMPARE(m_prompt->boxes.last().icon, Prompt::Icon::Error);
-    QCOMPARE(w.Carts().EntryCount(), 1);
+    QCOMPARE(m_carts->EntryCount(), 1);
     m_prompt->Reply(true);
     QVERIFY(w.close());
 }
 
 void TestMainWindow::escapeAndEnterDoNotClose()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.OnCommand(800);
@@ -421,7 +425,7 @@ void TestMainWindow::escapeAndEnterDoNotClose()
 
 void TestMainWindow::aboutNamesProductAndVersion()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     QString title, line;
     WhenModal<CDlgAbout>([&](CDlgAbout* about) {
         title = about->windowTitle();
@@ -442,7 +446,7 @@ void TestMainWindow::reloginChangesTheOperatorShown()
     li.name = QStringLiteral("li");
     li.roleId = 1;
     QVERIFY(OperatorStore(m_folder->Db()).AddOperator(li, QStringLiteral("pw")).Ok());
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     WhenModal<CDlgLogin>([](CDlgLogin* login) { Click(login, "btnCancel"); });
     w.OnCommand(950);
     QCOMPARE(App::Operator().name, QStringLiteral("admin"));
@@ -460,7 +464,7 @@ void TestMainWindow::reloginChangesTheOperatorShown()
 
 void TestMainWindow::toolBarOpensTheAdministrationDialogs()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     bool admin = false, password = false;
@@ -480,7 +484,7 @@ void TestMainWindow::toolBarOpensTheAdministrationDialogs()
 
 void TestMainWindow::classroomPageShowsAnEmptyList()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ClickNode(w, "clsRmManage");
@@ -506,7 +510,7 @@ void TestMainWindow::classroomPageShowsAnEmptyList()
 
 void TestMainWindow::mainWindowIsAWindowToAssistiveTools()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&w);
@@ -517,7 +521,7 @@ void TestMainWindow::mainWindowIsAWindowToAssistiveTools()
 
 void TestMainWindow::everyControlHasAName()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const auto name = [&](const char* item) {
@@ -552,7 +556,7 @@ void TestMainWindow::activatingANavigationEntry_data()
 void TestMainWindow::activatingANavigationEntry()
 {
     QFETCH(bool, byKey);
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTreeWidget* tree = w.LeftPane()->Tree();
@@ -634,7 +638,7 @@ void TestMainWindow::qtOwnTextsAreChinese()
 
 void TestMainWindow::modalWatchGivesUpLoudly()
 {
-    CVellumstackDlg w(Modules());
+    CVellumstackDlg w(Modules(*m_carts), m_carts.get());
     // a check that leaves the dialog open fails the test and closes it, instead of hanging
     const ModalWatch left = WhenModal<CDlgAbout>([](CDlgAbout*) {
         QEXPECT_FAIL("", "the About box is left open on purpose", Continue);

@@ -1,7 +1,0 @@
-# The filter-bar grid of the list pages. Its filter rules are QtCore
-# (common/GridFilter, in quillory_core).
-target_sources(quillory_gui PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/GridModel.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/GridFilterProxy.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/CFilterBarGridCtrl.cpp
-)

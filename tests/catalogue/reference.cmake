@@ -1,1 +1,0 @@
-quillory_add_test(tst_referencestore SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/tst_referencestore.cpp)

@@ -1,2 +1,0 @@
-# membership: membership types
-quillory_add_test(tst_memtypes SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/membership/tst_memtypes.cpp)
