@@ -233,7 +233,7 @@ Notice MemberEditRules::Register(MemberInfo& member)
     const DbStatus st = MemberStore(m_db).AddMember(member);
     if (!st)
         return Notice::Failure(st.reason, QStringLiteral("新增失败"));
-    emit MemberEvents::Instance().MemberChanged(member.id);
+    m_db.AfterCommit([id = member.id] { emit MemberEvents::Instance().MemberChanged(id); });
     return {};
 }
 
@@ -324,6 +324,6 @@ Notice MemberEditRules::SaveModified(MemberInfo& member, const MemberForm& form,
     if (const int rc = tx.Commit(); rc != 0)
         return failed(m_db.StatusOf(rc).reason);
     member = m;
-    emit MemberEvents::Instance().MemberChanged(member.id);
+    m_db.AfterCommit([id = member.id] { emit MemberEvents::Instance().MemberChanged(id); });
     return {};
 }
