@@ -571,8 +571,7 @@ void TestBookEditor::coverFromFileEndsUnderTheBarcode()
     const ModalWatch watch = WhenModal<QFileDialog>([&](QFileDialog* chooser) {
         QCOMPARE(chooser->windowTitle(), QStringLiteral("加载封面图片"));
         QVERIFY(chooser->nameFilters().join(u';').contains(QStringLiteral("*.JPG")));
-        chooser->selectFile(source);
-        static_cast<QDialog*>(chooser)->accept();
+        ChooseFile(chooser, source);
     });
     QTest::mouseClick(Find<QAbstractButton>(&dlg, "cover"), Qt::LeftButton);
     QVERIFY(watch.Ran());
@@ -599,11 +598,9 @@ void TestBookEditor::coverInModifyModeGoesToItsFinalName()
     QVERIFY(WriteJpeg(source, Qt::blue));
     CDlgBookInfoEdit dlg(&book, CDlgBookInfoEdit::Mode::Modify);
     dlg.show();
-    WhenModal<QFileDialog>([&](QFileDialog* chooser) {
-        chooser->selectFile(source);
-        static_cast<QDialog*>(chooser)->accept();
-    });
+    const ModalWatch watch = WhenModal<QFileDialog>([&](QFileDialog* chooser) { ChooseFile(chooser, source); });
     QTest::mouseClick(Find<QAbstractButton>(&dlg, "cover"), Qt::LeftButton);
+    QVERIFY(watch.Ran());
     // the separators of the barcode never lead out of the picture folder
     const QString pic = m_folder->Folder() + QStringLiteral("pic/");
     QVERIFY(QFile::exists(pic + QStringLiteral(".._.._evilA.jpg")));
