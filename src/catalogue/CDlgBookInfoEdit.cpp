@@ -642,7 +642,8 @@ void CDlgBookInfoEdit::OnSave()
         }
         emit bookAdded();
     } else {
-        const DbStatus st = BookStore(App::Db()).UpdateBook(b);
+        // the loan and sale counters are left to loans, sales and returns
+        const DbStatus st = BookStore(App::Db()).UpdateBookDetails(b);
         if (!st) {
             Prompt::Show(BookEditRules::UpdateFailure(st));
             if (m_closeAfterSave->isChecked())

@@ -115,6 +115,7 @@ private slots:
     void duplicateBarcodeIsNamed();
     void typedPublisherIsAdded();
     void modifyUpdatesCallersRecord();
+    void modifyLeavesTheCountersToLoans();
     void modifyOpensWithBarcodeAsIsbn();
     void viewModeCannotSave();
     void listsFillAndSelectTheBooksEntries();
@@ -439,6 +440,30 @@ void TestBookEditor::modifyUpdatesCallersRecord()
     QVERIFY(m_prompt->LastTitle().isEmpty());
     QCOMPARE(book.name, QStringLiteral("新名"));
     QCOMPARE(Scalar(QStringLiteral("select book_mc from bookInfo where book_id=?"), {id}), QStringLiteral("新名"));
+}
+
+void TestBookEditor::modifyLeavesTheCountersToLoans()
+{
+    const int id = StoredBook(QStringLiteral("K-1"), QStringLiteral("借出中"), QStringLiteral("9787101000001"));
+    BookRecord book;
+    book.id = id;
+    QVERIFY(BookStore(m_folder->Db()).FindBookById(book));
+    CDlgBookInfoEdit dlg(&book, CDlgBookInfoEdit::Mode::Modify);
+    dlg.show();
+    QTRY_VERIFY(ListsLoaded(&dlg));
+    // a loan and a sale settled while the editor is open
+    QCOMPARE(m_folder->Db().Execute(QStringLiteral("update bookInfo set book_ijcs=book_ijcs+1,book_iscs=book_iscs+1,"
+                                                   "book_ijccs=book_ijccs+1 where book_id=?"),
+                                    {id}),
+             0);
+    Type(&dlg, "title", QStringLiteral("改了书名"));
+    Find<QSpinBox>(&dlg, "copies")->setValue(4);
+    Click(&dlg, "btnSave");
+    QVERIFY2(m_prompt->boxes.isEmpty(), qPrintable(m_prompt->LastText()));
+    QCOMPARE(Scalar(QStringLiteral("select book_mc||'|'||book_izcs||'|'||book_ijcs||'|'||book_iscs||'|'||book_ijccs "
+                                   "from bookInfo where book_id=?"),
+                    {id}),
+             QStringLiteral("改了书名|4|1|1|1"));
 }
 
 void TestBookEditor::modifyOpensWithBarcodeAsIsbn()
