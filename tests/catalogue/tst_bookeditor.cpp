@@ -121,6 +121,7 @@ private slots:
     void listsFillAndSelectTheBooksEntries();
     void closingWhileListsLoad();
     void coverFromFileEndsUnderTheBarcode();
+    void coverLeftByACancelledEntryIsNotTaken();
     void coverInModifyModeGoesToItsFinalName();
     void summaryDoubleClickEmptiesIt();
     void plusOpensThePublisherPage();
@@ -611,6 +612,38 @@ void TestBookEditor::coverFromFileEndsUnderTheBarcode()
     const QImage stored(pic + QStringLiteral("00000001A.jpg"));
     QVERIFY(!stored.isNull());
     QVERIFY(qRed(stored.pixel(10, 10)) > 200);
+}
+
+void TestBookEditor::coverLeftByACancelledEntryIsNotTaken()
+{
+    // the temporary cover of an entry that loaded one and was cancelled
+    const QString pic = m_folder->Folder() + QStringLiteral("pic/");
+    QVERIFY(QDir().mkpath(pic));
+    QVERIFY(WriteJpeg(pic + QStringLiteral("TMP_PIC.JPG"), Qt::red));
+    CDlgBookInfoEdit dlg;
+    dlg.show();
+    Find<QCheckBox>(&dlg, "closeAfterSave")->setChecked(false);
+    Type(&dlg, "title", QStringLiteral("无封面"));
+    Type(&dlg, "isbn", QStringLiteral("9787101000001"));
+    Click(&dlg, "btnSave");
+    QVERIFY2(m_prompt->boxes.isEmpty(), qPrintable(m_prompt->LastText()));
+    QCOMPARE(Scalar(QStringLiteral("select book_mc from bookInfo where book_tm='00000001'")), QStringLiteral("无封面"));
+    QVERIFY(!QFile::exists(pic + QStringLiteral("00000001A.jpg")));
+
+    // a cover loaded in this dialog goes with the next book
+    const QString source = m_folder->File(QStringLiteral("photo.jpg"));
+    QVERIFY(WriteJpeg(source, Qt::blue));
+    const ModalWatch watch = WhenModal<QFileDialog>([&](QFileDialog* chooser) { ChooseFile(chooser, source); });
+    QTest::mouseClick(Find<QAbstractButton>(&dlg, "cover"), Qt::LeftButton);
+    QVERIFY(watch.Ran());
+    Type(&dlg, "title", QStringLiteral("有封面"));
+    Type(&dlg, "isbn", QStringLiteral("9787101000001"));
+    Click(&dlg, "btnSave");
+    QVERIFY2(m_prompt->boxes.isEmpty(), qPrintable(m_prompt->LastText()));
+    const QImage stored(pic + QStringLiteral("00000002A.jpg"));
+    QVERIFY(!stored.isNull());
+    QVERIFY(qBlue(stored.pixel(10, 10)) > 200);
+    QVERIFY(!QFile::exists(pic + QStringLiteral("00000001A.jpg")));
 }
 
 void TestBookEditor::coverInModifyModeGoesToItsFinalName()
