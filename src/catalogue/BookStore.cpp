@@ -281,14 +281,27 @@ DbStatus BookStore::InsertBook(BookRecord& book)
     return DbStatus::Success();
 }
 
-DbStatus BookStore::UpdateBook(const BookRecord& b)
+DbStatus BookStore::UpdateBook(const BookRecord& book) { return WriteBook(book, true); }
+
+DbStatus BookStore::UpdateBookDetails(const BookRecord& book) { return WriteBook(book, false); }
+
+DbStatus BookStore::WriteBook(const BookRecord& b, bool counters)
 {
-    static const QString sql = QStringLiteral(
+    static const QString withCounters = QStringLiteral(
         "UPDATE bookInfo SET book_tm=?,book_mc=?,book_pym=?,book_fl=?,book_gclxid=?,book_zz=?,book_dj=?,book_cbs=?,"
         "book_dcbrq=?,book_ztc=?,book_isbn=?,book_cbm=?,book_cbbc=?,book_gjissn=?,book_gncn=?,book_cbzq=?,"
         "book_readage1 =? ,book_zbdw =?,book_skyyID=?,book_ztxtID=?,book_skfj=?,book_ddjrq=?,book_izcs=?,"
         "book_ijcs=?,book_iscs=?,book_szsj =?,book_ijccs =?,book_mnrjj =?,book_mbz  =?,book_lrczyid =?  "
         "where book_id=?;");
+    // The same values by number, leaving out copies out (24), copies sold (25)
+    // and times lent (27): loans, sales and returns change those in place.
+    static const QString withoutCounters = QStringLiteral(
+        "UPDATE bookInfo SET book_tm=?1,book_mc=?2,book_pym=?3,book_fl=?4,book_gclxid=?5,book_zz=?6,book_dj=?7,"
+        "book_cbs=?8,book_dcbrq=?9,book_ztc=?10,book_isbn=?11,book_cbm=?12,book_cbbc=?13,book_gjissn=?14,"
+        "book_gncn=?15,book_cbzq=?16,book_readage1=?17,book_zbdw=?18,book_skyyID=?19,book_ztxtID=?20,"
+        "book_skfj=?21,book_ddjrq=?22,book_izcs=?23,book_szsj=?26,book_mnrjj=?28,book_mbz=?29,book_lrczyid=?30 "
+        "where book_id=?31;");
+    const QString& sql = counters ? withCounters : withoutCounters;
     return m_db.StatusOf(m_db.Execute(
         sql, {b.tiaoma, b.name, b.pym, b.flid, b.gclxId, b.zuozhe, b.dingjia.Stored(), b.pubid, b.chbanriqi, b.guanJianCi,
               b.isbn, b.cbm, b.banCiId, b.issn, b.gncn, b.cbzqId, b.readAge1, b.zbdw, b.yyId, b.ztxtId, b.fujianid,

@@ -94,7 +94,12 @@ public:
     // nothing is written. Otherwise sets id, registration date and (when
     // empty) the barcode, and stores the whole record in one step.
     DbStatus InsertBook(BookRecord& book);
+    // Every field the record holds.
     DbStatus UpdateBook(const BookRecord& book);
+    // Every field but the copies out, copies sold and times lent, which only
+    // loans, sales and returns change: a record loaded before one of those
+    // is settled does not undo it.
+    DbStatus UpdateBookDetails(const BookRecord& book);
     // One book, or (nullptr) every book. Refused, deleting nothing, while a
     // copy of a book concerned is out on loan (lent or renewed); the reason
     // names the first such book.
@@ -102,5 +107,7 @@ public:
     DbStatus DeleteBooks(const QList<int>& ids);
 
 private:
+    DbStatus WriteBook(const BookRecord& b, bool counters);
+
     CDBLocal& m_db;
 };

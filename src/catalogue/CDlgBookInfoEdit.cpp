@@ -337,7 +337,6 @@ void CDlgBookInfoEdit::Open()
     if (m_mode == Mode::Add) {
         m_auto->setChecked(App::Cfg().Text(Cfg::SysAutoBookId) == QLatin1String("1"));
         connect(m_auto, &QCheckBox::toggled, this, &CDlgBookInfoEdit::OnAutoToggled);
-        m_coverFile = BookEditRules::TempCover(m_pictureFolder);
     } else {
         m_auto->hide();
         BookEditRules::BarcodeAsIsbn(*m_book);
@@ -642,7 +641,8 @@ void CDlgBookInfoEdit::OnSave()
         }
         emit bookAdded();
     } else {
-        const DbStatus st = BookStore(App::Db()).UpdateBook(b);
+        // the loan and sale counters are left to loans, sales and returns
+        const DbStatus st = BookStore(App::Db()).UpdateBookDetails(b);
         if (!st) {
             Prompt::Show(BookEditRules::UpdateFailure(st));
             if (m_closeAfterSave->isChecked())
@@ -661,12 +661,13 @@ void CDlgBookInfoEdit::OnSave()
 
 void CDlgBookInfoEdit::MoveCoverTo(const QString& finalCover)
 {
-    if (m_coverFile != finalCover && QFile::exists(m_coverFile)) {
+    if (!m_coverFile.isEmpty() && m_coverFile != finalCover && QFile::exists(m_coverFile)) {
         QFile::remove(finalCover);
         if (QFile::copy(m_coverFile, finalCover))
             QFile::remove(m_coverFile);
     }
-    m_coverFile = m_mode == Mode::Add ? BookEditRules::TempCover(m_pictureFolder) : finalCover;
+    // the next entry starts without a cover
+    m_coverFile = m_mode == Mode::Add ? QString() : finalCover;
     ShowCover(m_coverFile);
 }
 

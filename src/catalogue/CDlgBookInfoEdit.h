@@ -91,7 +91,10 @@ private:
     BookRecord* m_book = nullptr;  // the caller's, in modify and view mode
     QString m_pictureFolder;
     QString m_tempFolder;
-    QString m_coverFile;  // the cover shown (may not exist yet)
+    // The cover shown (may not exist yet). In add mode empty until this
+    // dialog loads, grabs or downloads one: a temporary cover left on disk by
+    // an entry that was cancelled is not the new book's.
+    QString m_coverFile;
     bool m_listsDone = false;
 
     QList<Variant> m_variants[ReferenceStore::kListCount];

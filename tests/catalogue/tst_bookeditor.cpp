@@ -115,11 +115,13 @@ private slots:
     void duplicateBarcodeIsNamed();
     void typedPublisherIsAdded();
     void modifyUpdatesCallersRecord();
+    void modifyLeavesTheCountersToLoans();
     void modifyOpensWithBarcodeAsIsbn();
     void viewModeCannotSave();
     void listsFillAndSelectTheBooksEntries();
     void closingWhileListsLoad();
     void coverFromFileEndsUnderTheBarcode();
+    void coverLeftByACancelledEntryIsNotTaken();
     void coverInModifyModeGoesToItsFinalName();
     void summaryDoubleClickEmptiesIt();
     void plusOpensThePublisherPage();
@@ -441,6 +443,30 @@ void TestBookEditor::modifyUpdatesCallersRecord()
     QCOMPARE(Scalar(QStringLiteral("select book_mc from bookInfo where book_id=?"), {id}), QStringLiteral("新名"));
 }
 
+void TestBookEditor::modifyLeavesTheCountersToLoans()
+{
+    const int id = StoredBook(QStringLiteral("K-1"), QStringLiteral("借出中"), QStringLiteral("9787101000001"));
+    BookRecord book;
+    book.id = id;
+    QVERIFY(BookStore(m_folder->Db()).FindBookById(book));
+    CDlgBookInfoEdit dlg(&book, CDlgBookInfoEdit::Mode::Modify);
+    dlg.show();
+    QTRY_VERIFY(ListsLoaded(&dlg));
+    // a loan and a sale settled while the editor is open
+    QCOMPARE(m_folder->Db().Execute(QStringLiteral("update bookInfo set book_ijcs=book_ijcs+1,book_iscs=book_iscs+1,"
+                                                   "book_ijccs=book_ijccs+1 where book_id=?"),
+                                    {id}),
+             0);
+    Type(&dlg, "title", QStringLiteral("改了书名"));
+    Find<QSpinBox>(&dlg, "copies")->setValue(4);
+    Click(&dlg, "btnSave");
+    QVERIFY2(m_prompt->boxes.isEmpty(), qPrintable(m_prompt->LastText()));
+    QCOMPARE(Scalar(QStringLiteral("select book_mc||'|'||book_izcs||'|'||book_ijcs||'|'||book_iscs||'|'||book_ijccs "
+                                   "from bookInfo where book_id=?"),
+                    {id}),
+             QStringLiteral("改了书名|4|1|1|1"));
+}
+
 void TestBookEditor::modifyOpensWithBarcodeAsIsbn()
 {
     const int id = StoredBook(QStringLiteral("9787536692930"), QStringLiteral("三体"));
@@ -571,8 +597,7 @@ void TestBookEditor::coverFromFileEndsUnderTheBarcode()
     const ModalWatch watch = WhenModal<QFileDialog>([&](QFileDialog* chooser) {
         QCOMPARE(chooser->windowTitle(), QStringLiteral("加载封面图片"));
         QVERIFY(chooser->nameFilters().join(u';').contains(QStringLiteral("*.JPG")));
-        chooser->selectFile(source);
-        static_cast<QDialog*>(chooser)->accept();
+        ChooseFile(chooser, source);
     });
     QTest::mouseClick(Find<QAbstractButton>(&dlg, "cover"), Qt::LeftButton);
     QVERIFY(watch.Ran());
@@ -589,6 +614,38 @@ void TestBookEditor::coverFromFileEndsUnderTheBarcode()
     QVERIFY(qRed(stored.pixel(10, 10)) > 200);
 }
 
+void TestBookEditor::coverLeftByACancelledEntryIsNotTaken()
+{
+    // the temporary cover of an entry that loaded one and was cancelled
+    const QString pic = m_folder->Folder() + QStringLiteral("pic/");
+    QVERIFY(QDir().mkpath(pic));
+    QVERIFY(WriteJpeg(pic + QStringLiteral("TMP_PIC.JPG"), Qt::red));
+    CDlgBookInfoEdit dlg;
+    dlg.show();
+    Find<QCheckBox>(&dlg, "closeAfterSave")->setChecked(false);
+    Type(&dlg, "title", QStringLiteral("无封面"));
+    Type(&dlg, "isbn", QStringLiteral("9787101000001"));
+    Click(&dlg, "btnSave");
+    QVERIFY2(m_prompt->boxes.isEmpty(), qPrintable(m_prompt->LastText()));
+    QCOMPARE(Scalar(QStringLiteral("select book_mc from bookInfo where book_tm='00000001'")), QStringLiteral("无封面"));
+    QVERIFY(!QFile::exists(pic + QStringLiteral("00000001A.jpg")));
+
+    // a cover loaded in this dialog goes with the next book
+    const QString source = m_folder->File(QStringLiteral("photo.jpg"));
+    QVERIFY(WriteJpeg(source, Qt::blue));
+    const ModalWatch watch = WhenModal<QFileDialog>([&](QFileDialog* chooser) { ChooseFile(chooser, source); });
+    QTest::mouseClick(Find<QAbstractButton>(&dlg, "cover"), Qt::LeftButton);
+    QVERIFY(watch.Ran());
+    Type(&dlg, "title", QStringLiteral("有封面"));
+    Type(&dlg, "isbn", QStringLiteral("9787101000001"));
+    Click(&dlg, "btnSave");
+    QVERIFY2(m_prompt->boxes.isEmpty(), qPrintable(m_prompt->LastText()));
+    const QImage stored(pic + QStringLiteral("00000002A.jpg"));
+    QVERIFY(!stored.isNull());
+    QVERIFY(qBlue(stored.pixel(10, 10)) > 200);
+    QVERIFY(!QFile::exists(pic + QStringLiteral("00000001A.jpg")));
+}
+
 void TestBookEditor::coverInModifyModeGoesToItsFinalName()
 {
     const int id = StoredBook(QStringLiteral("../../evil"), QStringLiteral("危险条码"), QStringLiteral("9787101000001"));
@@ -599,11 +656,9 @@ void TestBookEditor::coverInModifyModeGoesToItsFinalName()
     QVERIFY(WriteJpeg(source, Qt::blue));
     CDlgBookInfoEdit dlg(&book, CDlgBookInfoEdit::Mode::Modify);
     dlg.show();
-    WhenModal<QFileDialog>([&](QFileDialog* chooser) {
-        chooser->selectFile(source);
-        static_cast<QDialog*>(chooser)->accept();
-    });
+    const ModalWatch watch = WhenModal<QFileDialog>([&](QFileDialog* chooser) { ChooseFile(chooser, source); });
     QTest::mouseClick(Find<QAbstractButton>(&dlg, "cover"), Qt::LeftButton);
+    QVERIFY(watch.Ran());
     // the separators of the barcode never lead out of the picture folder
     const QString pic = m_folder->Folder() + QStringLiteral("pic/");
     QVERIFY(QFile::exists(pic + QStringLiteral(".._.._evilA.jpg")));

@@ -33,7 +33,8 @@ private slots:
     void lowStockCountsUnsoldCopies();
     void addedWithinComparesTheDateWithATimeCutOff();
     void topBorrowedCountsRecentLoans();
-    void updateWritesEveryFieldBack();
+    void updatesWriteTheirFieldsBack_data();
+    void updatesWriteTheirFieldsBack();
     void barcodeClashLeavesTheStoredRow();
     void failedLoadsKeepTheListAndWrapTheReason();
     void lookupsOnAFileThatCannotBeOpened();
@@ -611,10 +612,23 @@ void TestBookStore::topBorrowedCountsRecentLoans()
     QCOMPARE(Ids(out), QList<int>{c});
 }
 
-void TestBookStore::updateWritesEveryFieldBack()
+void TestBookStore::updatesWriteTheirFieldsBack_data()
 {
+    QTest::addColumn<bool>("details");
+    QTest::newRow("every field") << false;
+    QTest::newRow("details: the counters stay") << true;
+}
+
+void TestBookStore::updatesWriteTheirFieldsBack()
+{
+    QFETCH(bool, details);
     BookRecord b = Book(QStringLiteral("三体"), QStringLiteral("ST-1"));
     QVERIFY(Store().InsertBook(b).Ok());
+    // a loan and a sale settled after the record was loaded
+    QCOMPARE(m_folder->Db().Execute(QStringLiteral("update bookInfo set book_ijcs=book_ijcs+1,book_iscs=book_iscs+1,"
+                                                   "book_ijccs=book_ijccs+1 where book_id=?"),
+                                    {b.id}),
+             0);
 
     b.tiaoma = QStringLiteral("ST-2");
     b.name = QStringLiteral("三体II 黑暗森林");
@@ -646,7 +660,7 @@ void TestBookStore::updateWritesEveryFieldBack()
     b.remark = QStringLiteral("第二部");
     b.operid = 1;
     b.readAge1 = QStringLiteral("12岁以上");
-    QVERIFY(Store().UpdateBook(b).Ok());
+    QVERIFY((details ? Store().UpdateBookDetails(b) : Store().UpdateBook(b)).Ok());
 
     BookRecord read;
     read.id = b.id;
@@ -663,6 +677,8 @@ void TestBookStore::updateWritesEveryFieldBack()
     b.shuja = QStringLiteral("001");
     b.opername = QStringLiteral("admin");
     b.readAge2 = 1;  // the column's default; never written
+    if (details)
+        b.borwnum = b.selnum = b.browTimes = 1;
     QCOMPARE(Fields(read), Fields(b));
 }
 

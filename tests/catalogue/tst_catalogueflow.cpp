@@ -99,10 +99,7 @@ void TestCatalogueFlow::aBookFromLookupToDelete()
         QCOMPARE(dlg->findChild<QLineEdit*>(QStringLiteral("author"))->text(), QStringLiteral("沈从文"));
         QCOMPARE(dlg->findChild<QLineEdit*>(QStringLiteral("pubDate"))->text(), QStringLiteral("2009-7"));
         QTRY_VERIFY(dlg->findChild<QPushButton*>(QStringLiteral("btnSave"))->isEnabled());
-        const ModalWatch chooser = WhenModal<QFileDialog>([&](QFileDialog* files) {
-            files->selectFile(photo);
-            static_cast<QDialog*>(files)->accept();
-        });
+        const ModalWatch chooser = WhenModal<QFileDialog>([&](QFileDialog* files) { ChooseFile(files, photo); });
         QTest::mouseClick(dlg->findChild<QAbstractButton*>(QStringLiteral("cover")), Qt::LeftButton);
         QVERIFY(chooser.Ran());
         Click(dlg, "btnSave");  // "保存后关闭" is ticked

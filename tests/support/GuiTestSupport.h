@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,7 +33,12 @@ inline QByteArray CurrentTest()
 
 struct ModalWatchState {
     bool ran = false;
+    QElapsedTimer open;  // since the dialog was first seen, not yet active
 };
+
+// How long a dialog may take to become active, or to close after `act`
+// closed it: the state is polled, this only bounds the wait.
+constexpr int kModalStateMs = 5000;
 
 } // namespace GuiTestDetail
 
@@ -46,13 +52,14 @@ private:
     std::shared_ptr<GuiTestDetail::ModalWatchState> m_state;
 };
 
-// Runs `act` on the next modal dialog of type T once it is open (a dialog that
-// a button opens with exec()); `act` closes it. A failed check inside `act`,
-// or `act` returning with the dialog still open, fails the test and closes the
-// dialog, so the test goes on instead of waiting for the suite's time-out. No
-// such dialog within the deadline fails the test if it is still running; a
-// test that ends first can ask the returned watch whether it ran. A watch
-// never acts in a later test.
+// Runs `act` on the next modal dialog of type T once it is open and active (a
+// dialog that a button opens with exec()), so `act` always finds the focus
+// where the operator would; `act` closes it. A failed check inside `act`, or
+// the dialog still open a while after `act` returned, fails the test and
+// closes the dialog, so the test goes on instead of waiting for the suite's
+// time-out. No such dialog within the deadline fails the test if it is still
+// running; a test that ends first can ask the returned watch whether it ran.
+// A watch never acts in a later test.
 template <typename T>
 ModalWatch WhenModal(std::function<void(T*)> act, int deadlineMs = 10000)
 {
@@ -73,13 +80,23 @@ ModalWatch WhenModal(std::function<void(T*)> act, int deadlineMs = 10000)
             return;
         }
         if (auto* found = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            stop();
+            // activation comes after the dialog shows; a dialog that never
+            // gets it is acted on all the same once the wait is over
+            if (!found->isActiveWindow()) {
+                if (!state->open.isValid())
+                    state->open.start();
+                if (!state->open.hasExpired(GuiTestDetail::kModalStateMs))
+                    return;
+            }
+            timer->stop();
             state->ran = true;
             QPointer<T> dlg = found;
             act(found);
-            if (dlg && dlg->isVisible()) {
-                if (!QTest::currentTestFailed())
-                    QTest::qFail("WhenModal: the dialog is still open after the check", __FILE__, __LINE__);
+            const auto closed = [&dlg] { return !dlg || !dlg->isVisible(); };
+            if (!QTest::currentTestFailed() && !QTest::qWaitFor(closed, GuiTestDetail::kModalStateMs))
+                QTest::qFail("WhenModal: the dialog is still open after the check", __FILE__, __LINE__);
+            timer->deleteLater();
+            if (!closed()) {
                 if (auto* dialog = qobject_cast<QDialog*>(dlg.data()))
                     dialog->reject();
                 else
@@ -93,6 +110,17 @@ ModalWatch WhenModal(std::function<void(T*)> act, int deadlineMs = 10000)
     });
     timer->start();
     return ModalWatch(state);
+}
+
+// Picks `path` in the widget file chooser as the operator does: typed into
+// its file-name field, then accepted. (selectFile() leaves that field alone
+// while it has the focus, which it has once the chooser is active.)
+inline void ChooseFile(QFileDialog* chooser, const QString& path)
+{
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY2(name, "the file chooser has no file-name field");
+    name->setText(path);
+    static_cast<QDialog*>(chooser)->accept();
 }
 
 inline void Click(QWidget* parent, const char* buttonName)
