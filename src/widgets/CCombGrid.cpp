@@ -1,4 +1,5 @@
 #include "widgets/CCombGrid.h"
+#include "widgets/ColumnFit.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringMatcher>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 #include <numeric>
 
@@ -255,8 +257,25 @@ QString CPopupGridCtrl::CellText(int row, int column) const
 
 void CPopupGridCtrl::AdjustLayout()
 {
-    FitColumns();
+    FitToContents();
     RestoreCurrent();
+}
+
+void CPopupGridCtrl::FitToContents()
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const std::vector<PopupGridRow>& rows = m_model->rows;
+    const int count = std::min<int>(int(m_widths.size()), ColumnCount());
+    for (int column = 0; column < count; ++column) {
+        m_widths[column] = ColumnFit::Needed(*horizontalHeader(), column, option, this, qsizetype(rows.size()),
+                                             [&rows, column](qsizetype row) {
+                                                 const QStringList& cells = rows[size_t(row)].cells;
+                                                 return column < cells.size() ? QStringView(cells.at(column))
+                                                                              : QStringView();
+                                             });
+    }
+    FitColumns();
 }
 
 void CPopupGridCtrl::ApplyFilter(const QString& text)
@@ -325,18 +344,13 @@ void CPopupGridCtrl::RestoreCurrent()
 void CPopupGridCtrl::FitColumns()
 {
     const int count = std::min<int>(int(m_widths.size()), ColumnCount());
-    const int total = std::accumulate(m_widths.begin(), m_widths.begin() + count, 0);
     const int room = viewport()->width();
-    if (count == 0 || total <= 0 || room <= 0)
+    if (count == 0 || room <= 0)
         return;
-    int used = 0;
-    for (int column = 0; column < count; ++column) {
-        int width = m_widths[column] * room / total;
-        if (column == count - 1)
-            width = room - used;
-        horizontalHeader()->resizeSection(column, width);
-        used += width;
-    }
+    const std::vector<int> widths =
+        ColumnFit::Fill(std::vector<int>(m_widths.begin(), m_widths.begin() + count), room);
+    for (int column = 0; column < count; ++column)
+        horizontalHeader()->resizeSection(column, widths[size_t(column)]);
 }
 
 bool CPopupGridCtrl::event(QEvent* e)

@@ -39,7 +39,9 @@ public:
     int FindRow(const void* record) const;  // -1 when absent
     void* RowRecord(int row) const;
     QString CellText(int row, int column) const;
-    void AdjustLayout();  // columns share the width in proportion to their set widths
+    // Fits the columns to their titles and cells (as the grids do), sharing
+    // the room left over in proportion.
+    void AdjustLayout();
 
     // Filter: `text` is upper-cased; every row with a cell that contains it,
     // spaces removed from the cell, stays shown. Empty text shows every row.
@@ -67,6 +69,7 @@ protected:
 
 private:
     void RestoreCurrent();
+    void FitToContents();
     void FitColumns();
 
     CCombGrid* m_owner;

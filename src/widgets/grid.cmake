@@ -3,5 +3,6 @@
 target_sources(quillory_gui PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/GridModel.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/GridFilterProxy.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/widgets/ColumnFit.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/widgets/CFilterBarGridCtrl.cpp
 )
