@@ -390,51 +390,12 @@ void CPopupGridCtrl::resizeEvent(QResizeEvent* e)
     FitColumns();
 }
 
-// ---------------------------------------------------------------- field
-
-CMyEdit::CMyEdit(QWidget* parent) : QLineEdit(parent) {}
-
-void CMyEdit::keyPressEvent(QKeyEvent* e)
-{
-    e->ignore();
-    emit keyPressed(e);
-    if (e->isAccepted())
-        return;
-    e->accept();
-    QLineEdit::keyPressEvent(e);
-}
-
-void CMyEdit::focusOutEvent(QFocusEvent* e)
-{
-    QLineEdit::focusOutEvent(e);
-    emit focusLost(e->reason());
-}
-
-void CMyEdit::mousePressEvent(QMouseEvent* e)
-{
-    QLineEdit::mousePressEvent(e);
-    if (e->button() == Qt::LeftButton)
-        emit pressed();
-}
-
 // ---------------------------------------------------------------- picker
 
-CCombGrid::CCombGrid(QWidget* parent) : QComboBox(parent)
+CCombGrid::CCombGrid(QWidget* parent)
+    : CFieldPicker(new CMyEdit, parent), m_edit(static_cast<CMyEdit*>(lineEdit()))
 {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    m_edit = new CMyEdit(this);
-    setLineEdit(m_edit);
-    setCompleter(nullptr);
-    // The field, not the combo box, holds the keyboard focus, so every key
-    // meets the field's hook first; what it leaves goes on to the page.
-    m_edit->setFocusProxy(nullptr);
-    setFocusProxy(m_edit);
-    connect(m_edit, &CMyEdit::keyPressed, this, &CCombGrid::OnEditKey);
     connect(m_edit, &CMyEdit::focusLost, this, &CCombGrid::OnFocusLost);
-    // Only the operator's edits: a text put in by SetText (an accept, or the
-    // page) leaves the list closed.
-    connect(m_edit, &QLineEdit::textEdited, this, [this] { HandleNotify(PickerCode::EditChange); });
 }
 
 CCombGrid::~CCombGrid()
@@ -466,12 +427,6 @@ QString CCombGrid::GetText()
 {
     m_text = m_edit->text();
     return m_text;
-}
-
-void CCombGrid::SetText(const QString& text)
-{
-    m_edit->setText(text);
-    m_text = text;
 }
 
 bool CCombGrid::IsPopupShown() const
@@ -557,7 +512,7 @@ void CCombGrid::PlaceList()
     m_placed = true;
 }
 
-void CCombGrid::OnEditKey(QKeyEvent* e)
+void CCombGrid::OnFieldKey(QKeyEvent* e)
 {
     const bool plain = !(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier));
     switch (e->key()) {
@@ -602,38 +557,9 @@ void CCombGrid::OnFocusLost(Qt::FocusReason reason)
     HandleNotify(PickerCode::KillFocus);
 }
 
-void CCombGrid::showPopup()
-{
-    HandleNotify(PickerCode::DropDown);
-}
-
 void CCombGrid::hidePopup()
 {
     HandleNotify(PickerCode::CloseUp);
-}
-
-void CCombGrid::keyPressEvent(QKeyEvent* e)
-{
-    // Keys the field let through belong to the page, not to the combo box's
-    // own list handling.
-    e->ignore();
-}
-
-void CCombGrid::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton) {
-        QComboBox::mousePressEvent(e);
-        return;
-    }
-    // The arrow: opens and filters when closed, closes when open.
-    m_edit->setFocus(Qt::MouseFocusReason);
-    HandleNotify(IsPopupShown() ? PickerCode::CloseUp : PickerCode::DropDown);
-    e->accept();
-}
-
-void CCombGrid::wheelEvent(QWheelEvent* e)
-{
-    e->ignore();
 }
 
 void CCombGrid::hideEvent(QHideEvent* e)
