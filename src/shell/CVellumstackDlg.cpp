@@ -147,8 +147,7 @@ CVellumstackDlg::CVellumstackDlg(ModuleTable modules, QWidget* parent) : QWidget
     SetCartCount(0);
     // the counter is worked from the keyboard: F8 shows the cart, F9 on a
     // counter page goes straight to the payment
-    if (QWidget* car = m_top->Item(QStringLiteral("btnCar")))
-        car->setToolTip(QStringLiteral("打开小推车 (F8)；在借书页按 F9 直接结算当前会员"));
+    m_top->SetItemHint(QStringLiteral("btnCar"), QStringLiteral("打开小推车 (F8)；在借书页按 F9 直接结算当前会员"));
     auto* showCart = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connect(showCart, &QShortcut::activated, this, [this] { OnCommand(kCartWindowCommand); });
     connect(&m_carts, &CartState::EntriesChanged, this, [this] { SetCartCount(m_carts.EntryCount()); });
