@@ -4,6 +4,7 @@ target_sources(quillory_core PRIVATE
 )
 target_sources(quillory_gui PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/RefScreenSupport.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/RefTreePage.h
   ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CDlgBookClsModify.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CDlgShuJiaModify.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/catalogue/CDlgPublish.cpp

@@ -9,6 +9,7 @@
 
 #include "session/AppState.h"
 #include "platform/Prompt.h"
+#include "widgets/PageLook.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -109,10 +110,7 @@ CVellumstackDlg::CVellumstackDlg(ModuleTable modules, QWidget* parent) : QWidget
     setWindowTitle(Prompt::ProgramTitle());
     setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     setProperty("qvTomeKit", 1);  // a second copy finds us by it
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(135, 206, 235));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    PageLook::PaintBackground(this);
 
     // there is no system menu to extend here: the window's own menu carries it
     auto* about = new QAction(QStringLiteral("&关于本系统..."), this);
