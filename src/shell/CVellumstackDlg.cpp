@@ -3,6 +3,7 @@
 #include "CDlgAbout.h"
 #include "CQVTabCtrl.h"
 #include "CXMLWnd.h"
+#include "DialogPlacement.h"
 
 #include "admin/SysParmStore.h"
 #include "PermissionCheck.h"
@@ -110,6 +111,7 @@ CVellumstackDlg::CVellumstackDlg(ModuleTable modules, QWidget* parent) : QWidget
     setWindowTitle(Prompt::ProgramTitle());
     setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     setProperty("qvTomeKit", 1);  // a second copy finds us by it
+    new DialogPlacement(this);
     PageLook::PaintBackground(this);
 
     // there is no system menu to extend here: the window's own menu carries it

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTemporaryFile>
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
@@ -93,6 +95,27 @@ ModalWatch WhenModal(std::function<void(T*)> act, int deadlineMs = 10000)
     });
     timer->start();
     return ModalWatch(state);
+}
+
+// For a test's static initMain(), before the application starts: the
+// offscreen platform with one screen of this size instead of its 800 x 600,
+// room for the main window and dialogs beside it. A test run on another
+// platform keeps it.
+inline void UseOffscreenScreen(int width, int height)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen")
+        return;
+    static QTemporaryFile config(QDir::tempPath() + QStringLiteral("/quillory-screen-XXXXXX.json"));
+    if (!config.open())
+        return;
+    config.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                                R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                     .arg(width)
+                     .arg(height)
+                     .toUtf8());
+    config.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
 }
 
 inline void Click(QWidget* parent, const char* buttonName)
