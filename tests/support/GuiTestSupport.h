@@ -118,6 +118,19 @@ inline void UseOffscreenScreen(int width, int height)
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
 }
 
+// Delivers every event already posted or queued by the window system, and
+// those they post in turn, without letting time pass. A test that then finds
+// that something did not happen knows it did not come late: nothing waits
+// on a clock.
+inline void DeliverPendingEvents()
+{
+    for (int round = 0; round < 5; ++round) {  // a delivered event may post the next
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 inline void Click(QWidget* parent, const char* buttonName)
 {
     auto* button = parent->findChild<QPushButton*>(QString::fromLatin1(buttonName));
