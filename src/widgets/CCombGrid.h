@@ -101,16 +101,15 @@ public:
     bool IsPopupShown() const override;
     bool IsListOpen() const { return m_listOpen; }
 
+    // Notifies (PickerCode) DropDown after every opening or filtering,
+    // SelEndOk after an accept (the list already hidden, chosenRecord set),
+    // SelChange when the operator moves the current row.
     void HandleNotify(int code) override;
+    void hidePopup() override;
 
     int listWidth = 800;
     int listHeight = 150;
     int displayColumn = 0;
-    // Notifications (PickerCode): DropDown after every opening or filtering,
-    // SelEndOk after an accept (the list already hidden, chosenRecord set),
-    // SelChange when the operator moves the current row.
-
-    void hidePopup() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -68,11 +68,10 @@ public:
     // Notifies PickerCode::SelChange on every change of the tree's selection
     // while shown.
     void HandleNotify(int code) override;
+    void hidePopup() override;
 
     int listWidth = 0;
     int listHeight = 150;
-
-    void hidePopup() override;
 
 protected:
     void OnFieldKey(QKeyEvent* e) override;

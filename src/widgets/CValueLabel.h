@@ -9,7 +9,6 @@ public:
     CValueLabel(const QString& caption, QWidget* parent = nullptr);
 
     void SetValue(const QString& value);
-    QString Value() const { return text(); }
     QString Caption() const { return m_caption; }
 
 private:
