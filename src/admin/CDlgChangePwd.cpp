@@ -2,6 +2,7 @@
 #include "OperatorRules.h"
 
 #include "platform/Prompt.h"
+#include "widgets/PageLook.h"
 #include "session/AppState.h"
 
 #include <QFormLayout>
@@ -27,10 +28,9 @@ CDlgChangePwd::CDlgChangePwd(QWidget* parent) : QDialog(parent)
     m_new = makeField("newPassword");
     m_confirm = makeField("confirmPassword");
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
+    auto* ok = PageLook::Button(QStringLiteral("确定"), "btnOK", this);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto* cancel = PageLook::Button(QStringLiteral("取消"), "btnCancel", this);
     connect(ok, &QPushButton::clicked, this, &CDlgChangePwd::OnConfirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -39,13 +39,9 @@ CDlgChangePwd::CDlgChangePwd(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("原始密码:"), m_old);
     form->addRow(QStringLiteral("新密码:"), m_new);
     form->addRow(QStringLiteral("确认新密码:"), m_confirm);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(PageLook::ButtonRow({ok, cancel}, Qt::AlignRight));
 }
 
 void CDlgChangePwd::OnConfirm()

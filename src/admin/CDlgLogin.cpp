@@ -2,6 +2,7 @@
 
 #include "platform/Prompt.h"
 #include "session/AppState.h"
+#include "widgets/PageLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,10 +33,7 @@ CDlgLogin::CDlgLogin(QWidget* parent) : QDialog(parent), m_gate(App::Db(), App::
     setWindowTitle(QStringLiteral("%1 %2").arg(Prompt::ProgramTitle(), QString::fromLatin1(App::kVersion)));
     setProperty("qvTomeKit", 1);      // a second copy finds us by it
     setProperty("qvFolioharbor", 1);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(135, 206, 235));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    PageLook::PaintBackground(this);
 
     auto* banner = new QLabel(Prompt::ProgramTitle(), this);
     banner->setObjectName(QStringLiteral("banner"));
@@ -60,11 +58,9 @@ CDlgLogin::CDlgLogin(QWidget* parent) : QDialog(parent), m_gate(App::Db(), App::
     boxPal.setColor(QPalette::WindowText, Qt::black);
     m_remember->setPalette(boxPal);
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
+    auto* ok = PageLook::Button(QStringLiteral("确定"), "btnOK", this);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* cancel = PageLook::Button(QStringLiteral("取消"), "btnCancel", this);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("账户:"), m_account);
@@ -73,14 +69,10 @@ CDlgLogin::CDlgLogin(QWidget* parent) : QDialog(parent), m_gate(App::Db(), App::
     m_account->setAccessibleName(QStringLiteral("账户"));
     m_password->setAccessibleName(QStringLiteral("密码"));
     form->addRow(QString(), m_remember);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(banner);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(PageLook::ButtonRow({ok, cancel}, Qt::AlignRight));
 
     connect(ok, &QPushButton::clicked, this, &CDlgLogin::OnOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

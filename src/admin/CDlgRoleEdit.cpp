@@ -3,6 +3,7 @@
 #include "PermissionBoxes.h"
 
 #include "platform/Prompt.h"
+#include "widgets/PageLook.h"
 #include "session/AppState.h"
 #include "shell/PermissionCheck.h"
 
@@ -31,21 +32,16 @@ CDlgRoleEdit::CDlgRoleEdit(const RoleRecord* role, QWidget* parent) : QDialog(pa
     m_all->setObjectName(QStringLiteral("selectAll"));
     connect(m_all, &QCheckBox::toggled, m_boxes, &PermissionBoxes::SetAll);
 
-    auto* confirm = new QPushButton(m_editing ? QStringLiteral("修改") : QStringLiteral("添加"), this);
-    confirm->setObjectName(QStringLiteral("btnOK"));
+    auto* confirm = PageLook::Button(m_editing ? QStringLiteral("修改") : QStringLiteral("添加"), "btnOK", this);
     confirm->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* cancel = PageLook::Button(QStringLiteral("取消"), "btnCancel", this);
     connect(confirm, &QPushButton::clicked, this, &CDlgRoleEdit::OnConfirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("角色名称:"), m_name);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_all);
-    buttons->addStretch();
-    buttons->addWidget(confirm);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = PageLook::ButtonRow({confirm, cancel}, Qt::AlignRight);
+    buttons->insertWidget(0, m_all);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_boxes, 1);

@@ -4,6 +4,7 @@
 #include "OperatorRules.h"
 
 #include "platform/Prompt.h"
+#include "widgets/PageLook.h"
 #include "session/AppState.h"
 
 #include <QCheckBox>
@@ -43,11 +44,9 @@ CDlgUserEdit::CDlgUserEdit(const OperatorRecord* op, QWidget* parent) : QDialog(
     m_boxes = new PermissionBoxes(permissions, false, this);
     m_boxes->setObjectName(QStringLiteral("permissions"));
 
-    auto* confirm = new QPushButton(m_editing ? QStringLiteral("修改") : QStringLiteral("添加"), this);
-    confirm->setObjectName(QStringLiteral("btnOK"));
+    auto* confirm = PageLook::Button(m_editing ? QStringLiteral("修改") : QStringLiteral("添加"), "btnOK", this);
     confirm->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* cancel = PageLook::Button(QStringLiteral("取消"), "btnCancel", this);
 
     auto* roleRow = new QHBoxLayout;
     roleRow->addWidget(m_role, 1);
@@ -59,14 +58,10 @@ CDlgUserEdit::CDlgUserEdit(const OperatorRecord* op, QWidget* parent) : QDialog(
     // the role row is a layout: its label cannot be the list's buddy
     m_role->setAccessibleName(QStringLiteral("角色"));
     form->addRow(QString(), m_disabled);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(confirm);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_boxes, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(PageLook::ButtonRow({confirm, cancel}, Qt::AlignRight));
     resize(380, 560);
 
     FillRoles();

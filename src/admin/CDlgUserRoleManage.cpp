@@ -7,6 +7,7 @@
 #include "platform/Prompt.h"
 #include "session/AppState.h"
 #include "shell/PermissionCheck.h"
+#include "widgets/PageLook.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -36,13 +37,6 @@ QIcon OperatorIcon(const OperatorRecord& op)
         p.drawLine(8, 40, 40, 8);
     }
     return QIcon(pixmap);
-}
-
-QPushButton* Button(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
 }
 
 } // namespace
@@ -76,15 +70,12 @@ CDlgUserRoleManage::CDlgUserRoleManage(QWidget* parent) : QDialog(parent)
                    QStringLiteral("角色管理"));
     m_roleList->setObjectName(QStringLiteral("roles"));
     m_roleList->setAccessibleName(QStringLiteral("角色"));
-    auto* quit = Button(QStringLiteral("退出"), QStringLiteral("btnQuit"), this);
+    auto* quit = PageLook::Button(QStringLiteral("退出"), "btnQuit", this);
     connect(quit, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
-    layout->addLayout(bottom);
+    layout->addLayout(PageLook::ButtonRow({quit}, Qt::AlignRight));
     resize(720, 560);
 
     LoadUsers();
@@ -98,9 +89,10 @@ QWidget* CDlgUserRoleManage::BuildPage(const QString& kind, const QList<Permissi
     list = new QListWidget(page);
     bits = new PermissionBoxes(permissions, false, page);
     bits->setObjectName(kind.toLower() + QStringLiteral("Permissions"));
-    auto* add = Button(QStringLiteral("添加"), "btn" + kind + "Add", page);
-    auto* edit = Button(QStringLiteral("编辑"), "btn" + kind + "Edit", page);
-    auto* del = Button(QStringLiteral("删除"), "btn" + kind + "Delete", page);
+    const QByteArray prefix = "btn" + kind.toLatin1();
+    auto* add = PageLook::Button(QStringLiteral("添加"), (prefix + "Add").constData(), page);
+    auto* edit = PageLook::Button(QStringLiteral("编辑"), (prefix + "Edit").constData(), page);
+    auto* del = PageLook::Button(QStringLiteral("删除"), (prefix + "Delete").constData(), page);
     connect(add, &QPushButton::clicked, this, actions.add);
     connect(edit, &QPushButton::clicked, this, actions.edit);
     connect(del, &QPushButton::clicked, this, actions.remove);
@@ -110,17 +102,12 @@ QWidget* CDlgUserRoleManage::BuildPage(const QString& kind, const QList<Permissi
     connect(list, &QListWidget::itemSelectionChanged, this, actions.show);
     connect(list, &QListWidget::itemDoubleClicked, this, actions.open);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(add);
-    buttons->addWidget(edit);
-    buttons->addWidget(del);
-    buttons->addStretch();
     auto* lists = new QHBoxLayout;
     lists->addWidget(list, 3);
     lists->addWidget(bits, 2);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(lists, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(PageLook::ButtonRow({add, edit, del}));
     return page;
 }
 

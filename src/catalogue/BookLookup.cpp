@@ -377,3 +377,5 @@ QString BookLookup::TempPictureName(const QString& tempFolder)
 }
 
 void BookLookup::SetFetchTimeout(int milliseconds) { g_timeoutMs = std::max(1, milliseconds); }
+
+bool BookLookup::WaitForSearches(int milliseconds) { return SearchPool().waitForDone(milliseconds); }

@@ -16,10 +16,10 @@ using Rules = ReferenceRules;
 CDlgBaseOthers::CDlgBaseOthers(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CDlgBaseOthers"));
-    RefScreen::PaintBackground(this);
-    auto* add = RefScreen::Button(QStringLiteral("添加"), "btnAdd", this);
-    m_modify = RefScreen::Button(QStringLiteral("修改"), "btnModify", this);
-    m_delete = RefScreen::Button(QStringLiteral("删除"), "btnDelete", this);
+    PageLook::PaintBackground(this);
+    auto* add = PageLook::Button(QStringLiteral("添加"), "btnAdd", this);
+    m_modify = PageLook::Button(QStringLiteral("修改"), "btnModify", this);
+    m_delete = PageLook::Button(QStringLiteral("删除"), "btnDelete", this);
 
     m_lists = new QListWidget(this);
     m_lists->setObjectName(QStringLiteral("lists"));
@@ -52,17 +52,10 @@ CDlgBaseOthers::CDlgBaseOthers(QWidget* parent) : QWidget(parent)
         });
     }
 
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {add, m_modify, m_delete})
-        buttons->addWidget(b);
-    buttons->addStretch();
     auto* lists = new QHBoxLayout;
     lists->addWidget(m_lists);
     lists->addWidget(m_stack, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addLayout(buttons);
-    layout->addLayout(lists, 1);
+    PageLook::ButtonsOver(this, {add, m_modify, m_delete}, lists);
 
     connect(add, &QPushButton::clicked, this, &CDlgBaseOthers::Add);
     connect(m_modify, &QPushButton::clicked, this, &CDlgBaseOthers::Modify);

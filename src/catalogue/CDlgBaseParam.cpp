@@ -13,7 +13,7 @@ CDlgBaseParam::CDlgBaseParam(int page, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CDlgBaseParam"));
     setWindowTitle(QStringLiteral("基本参数设置"));
-    RefScreen::PaintBackground(this);
+    PageLook::PaintBackground(this);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabs"));
@@ -22,14 +22,11 @@ CDlgBaseParam::CDlgBaseParam(int page, QWidget* parent) : QDialog(parent)
     m_tabs->addTab(new CDlgBasePublisher, QStringLiteral("出版单位"));
     m_tabs->addTab(new CDlgBaseOthers, QStringLiteral("其他信息"));
     m_tabs->setCurrentIndex(page >= 0 && page < m_tabs->count() ? page : 0);
-    auto* quit = RefScreen::Button(QStringLiteral("退出"), "btnQuit", this);
+    auto* quit = PageLook::Button(QStringLiteral("退出"), "btnQuit", this);
     connect(quit, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(quit);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
-    layout->addLayout(bottom);
+    layout->addLayout(PageLook::ButtonRow({quit}, Qt::AlignRight));
     resize(760, 560);
 }

@@ -35,10 +35,10 @@ private:
 CDlgBasePublisher::CDlgBasePublisher(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("CDlgBasePublisher"));
-    RefScreen::PaintBackground(this);
-    auto* add = RefScreen::Button(QStringLiteral("添加"), "btnAdd", this);
-    auto* modify = RefScreen::Button(QStringLiteral("修改"), "btnModify", this);
-    auto* remove = RefScreen::Button(QStringLiteral("删除"), "btnDelete", this);
+    PageLook::PaintBackground(this);
+    auto* add = PageLook::Button(QStringLiteral("添加"), "btnAdd", this);
+    auto* modify = PageLook::Button(QStringLiteral("修改"), "btnModify", this);
+    auto* remove = PageLook::Button(QStringLiteral("删除"), "btnDelete", this);
 
     m_grid = new CFilterBarGridCtrl(this);
     m_grid->setObjectName(QStringLiteral("publishers"));
@@ -52,14 +52,7 @@ CDlgBasePublisher::CDlgBasePublisher(QWidget* parent) : QWidget(parent)
             m_grid->setItemDelegateForColumn(c, new AlignedDelegate(column.alignment, m_grid));
     }
 
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {add, modify, remove})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addLayout(buttons);
-    layout->addWidget(m_grid, 1);
+    PageLook::ButtonsOver(this, {add, modify, remove}, m_grid);
 
     connect(add, &QPushButton::clicked, this, &CDlgBasePublisher::Add);
     connect(modify, &QPushButton::clicked, this, &CDlgBasePublisher::Modify);

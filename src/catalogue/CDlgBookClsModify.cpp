@@ -12,7 +12,7 @@ CDlgBookClsModify::CDlgBookClsModify(const BookCls& cls, const QString& parentNa
 {
     setObjectName(QStringLiteral("CDlgBookClsModify"));
     setWindowTitle(ReferenceRules::CategoryDialogTitle(cls));
-    RefScreen::PaintBackground(this);
+    PageLook::PaintBackground(this);
 
     m_name = new QLineEdit(cls.name, this);
     m_name->setObjectName(QStringLiteral("clsName"));

@@ -284,7 +284,7 @@ void CDlgBookInfoEdit::Build()
     m_grid->InsertColumn(-1, QStringLiteral("定价"), 40);
     m_grid->InsertColumn(-1, QStringLiteral("出版社"), 60);
     m_grid->InsertColumn(-1, QStringLiteral("简介"), 150);
-    m_grid->setMinimumHeight(130);
+    m_grid->setMinimumHeight(60);  // the editor still fits a 720-line screen
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(main);

@@ -5,6 +5,7 @@
 
 #include "common/TextRules.h"
 #include "platform/Prompt.h"
+#include "widgets/PageLook.h"
 #include "session/AppState.h"
 #include "shell/PermissionCheck.h"
 #include "widgets/CFilterBarGridCtrl.h"
@@ -49,18 +50,18 @@ QLabel* Text(const QString& text, QWidget* parent) { return new QLabel(text, par
 CDlgFolioharbor::CDlgFolioharbor(QWidget* parent) : CModulePage(parent)
 {
     setObjectName(QStringLiteral("CDlgFolioharbor"));
-    RefScreen::PaintBackground(this);
+    PageLook::PaintBackground(this);
     setMinimumSize(640, 480);
 
     auto* keywordLabel = Text(QStringLiteral("查询内容:"), this);
     m_keyword = new QLineEdit(this);
     m_keyword->setObjectName(QStringLiteral("keyword"));
     keywordLabel->setBuddy(m_keyword);
-    m_search = RefScreen::Button(QStringLiteral("查"), "btnSearch", this);
+    m_search = PageLook::Button(QStringLiteral("查"), "btnSearch", this);
     m_search->setDefault(true);
-    auto* add = RefScreen::Button(QStringLiteral("添加"), "btnAdd", this);
-    auto* modify = RefScreen::Button(QStringLiteral("修改"), "btnModify", this);
-    auto* remove = RefScreen::Button(QStringLiteral("删除"), "btnDelete", this);
+    auto* add = PageLook::Button(QStringLiteral("添加"), "btnAdd", this);
+    auto* modify = PageLook::Button(QStringLiteral("修改"), "btnModify", this);
+    auto* remove = PageLook::Button(QStringLiteral("删除"), "btnDelete", this);
 
     m_grid = new CFilterBarGridCtrl(this);
     m_grid->setObjectName(QStringLiteral("books"));
@@ -89,9 +90,7 @@ CDlgFolioharbor::CDlgFolioharbor(QWidget* parent) : CModulePage(parent)
     auto* top = new QHBoxLayout;
     top->addWidget(keywordLabel);
     top->addWidget(m_keyword, 1);
-    for (QPushButton* b : {m_search, add, modify, remove})
-        top->addWidget(b);
-    top->addStretch(1);
+    top->addLayout(PageLook::ButtonRow({m_search, add, modify, remove}), 1);
 
     auto* status = new QHBoxLayout;
     status->addWidget(Text(QStringLiteral("共"), this));

@@ -9,7 +9,7 @@ CDlgPublish::CDlgPublish(const Publisher& pub, QWidget* parent) : QDialog(parent
 {
     setObjectName(QStringLiteral("CDlgPublish"));
     setWindowTitle(ReferenceRules::PublisherDialogTitle(pub));
-    RefScreen::PaintBackground(this);
+    PageLook::PaintBackground(this);
 
     auto* id = new QLineEdit(QString::number(pub.id), this);
     id->setObjectName(QStringLiteral("publisherId"));

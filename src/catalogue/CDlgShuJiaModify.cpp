@@ -11,7 +11,7 @@ CDlgShuJiaModify::CDlgShuJiaModify(const ShuJia& shelf, const QString& parentNam
 {
     setObjectName(QStringLiteral("CDlgShuJiaModify"));
     setWindowTitle(ReferenceRules::ShelfDialogTitle(shelf));
-    RefScreen::PaintBackground(this);
+    PageLook::PaintBackground(this);
 
     m_name = new QLineEdit(shelf.name, this);
     m_name->setObjectName(QStringLiteral("shelfName"));

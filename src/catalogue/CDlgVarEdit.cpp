@@ -9,7 +9,7 @@ CDlgVarEdit::CDlgVarEdit(int list, const QString* name, QWidget* parent) : QDial
 {
     setObjectName(QStringLiteral("CDlgVarEdit"));
     setWindowTitle(ReferenceRules::VariantDialogTitle(list, name == nullptr));
-    RefScreen::PaintBackground(this);
+    PageLook::PaintBackground(this);
 
     m_name = new QLineEdit(name ? *name : QString(), this);
     m_name->setObjectName(QStringLiteral("variantName"));

@@ -1,5 +1,5 @@
 #include "CDlgBookBrow.h"
-#include "CDlgPay.h"
+#include "CCounterCartBar.h"
 #include "CartState.h"
 
 #include "catalogue/CDlgBookInfoEdit.h"
@@ -12,6 +12,8 @@
 #include "session/Config.h"
 #include "widgets/CCombGrid.h"
 #include "widgets/CFilterBarGridCtrl.h"
+#include "widgets/CValueLabel.h"
+#include "widgets/PageLook.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,7 +21,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,11 +39,10 @@ QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent)
 }
 
 // A value shown beside its caption, in the caption's colour of the counter.
-QLabel* Value(const char* name, const QString& accessible, const QColor& colour, QWidget* parent)
+CValueLabel* Value(const char* name, const QString& caption, const QColor& colour, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new CValueLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setAccessibleName(accessible);
     label->setMinimumWidth(60);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
@@ -66,10 +66,7 @@ const Column kMemberColumns[] = {{"会员卡号", 80}, {"会员名", 80}, {"简�
 CDlgBookBrow::CDlgBookBrow(CartState& carts, QWidget* parent) : CModulePage(parent), m_carts(carts)
 {
     setObjectName(QStringLiteral("CDlgBookBrow"));
-    setAutoFillBackground(true);
-    QPalette bg = palette();
-    bg.setColor(QPalette::Window, QColor(135, 206, 235));
-    setPalette(bg);
+    PageLook::PaintBackground(this);
 
     const QColor blue(0, 0, 200);
     m_picker = new CCombGrid(this);
@@ -85,8 +82,7 @@ CDlgBookBrow::CDlgBookBrow(CartState& carts, QWidget* parent) : CModulePage(pare
     m_bookField = new QLineEdit(this);
     m_bookField->setObjectName(QStringLiteral("bookField"));
     m_bookField->setAccessibleName(QStringLiteral("图书"));
-    m_search = new QPushButton(QStringLiteral("搜"), this);
-    m_search->setObjectName(QStringLiteral("btnSearch"));
+    m_search = PageLook::Button(QStringLiteral("搜"), "btnSearch", this);
     m_title = Value("bookTitle", QStringLiteral("书名"), blue, this);
     m_available = Value("bookAvailable", QStringLiteral("现有数量"), QColor(180, 0, 0), this);
     m_quick = new QToolButton(this);
@@ -130,19 +126,19 @@ CDlgBookBrow::CDlgBookBrow(CartState& carts, QWidget* parent) : CModulePage(pare
     auto* memberRow = new QHBoxLayout;
     memberRow->addWidget(Caption(QStringLiteral("会员:"), m_picker, this));
     memberRow->addWidget(m_picker);
-    for (auto [caption, value] : {std::pair{"会员名:", m_name}, {"性别:", m_sex}, {"可借数量:", m_limit},
-                                  {"已借数量:", m_borrowed}, {"剩余次数:", m_left}}) {
-        memberRow->addWidget(Caption(QString::fromUtf8(caption), nullptr, this));
+    for (CValueLabel* value : {m_name, m_sex, m_limit, m_borrowed, m_left}) {
+        memberRow->addWidget(Caption(value->Caption() + u':', nullptr, this));
         memberRow->addWidget(value);
     }
     memberRow->addStretch();
+    memberRow->addWidget(new CCounterCartBar(m_carts, this, Perm::Borrow));  // F9 with it
     auto* bookRow = new QHBoxLayout;
     bookRow->addWidget(Caption(QStringLiteral("图书:"), m_bookField, this));
     bookRow->addWidget(m_bookField);
     bookRow->addWidget(m_search);
-    bookRow->addWidget(Caption(QStringLiteral("书名:"), nullptr, this));
+    bookRow->addWidget(Caption(m_title->Caption() + u':', nullptr, this));
     bookRow->addWidget(m_title, 1);
-    bookRow->addWidget(Caption(QStringLiteral("现有数量:"), nullptr, this));
+    bookRow->addWidget(Caption(m_available->Caption() + u':', nullptr, this));
     bookRow->addWidget(m_available);
     bookRow->addWidget(m_quick);
     auto* layout = new QVBoxLayout(this);
@@ -161,14 +157,6 @@ CDlgBookBrow::CDlgBookBrow(CartState& carts, QWidget* parent) : CModulePage(pare
     connect(m_grid, &CFilterBarGridCtrl::GridRightButtonDown, this, [this](int, int row) { ShowRowMenu(row); });
     connect(&m_carts, &CartState::CurrentChanged, this, &CDlgBookBrow::ShowMember);
     connect(&MemberEvents::Instance(), &MemberEvents::MemberChanged, this, &CDlgBookBrow::OnMemberChanged);
-
-    // F9: the scanner hand stays on the keyboard all the way to the payment
-    auto* settle = new QShortcut(QKeySequence(Qt::Key_F9), this);
-    settle->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(settle, &QShortcut::activated, this, [this] {
-        if (CheckPermission(Perm::Borrow))
-            SettleCurrentCart(m_carts, window());
-    });
 
     BuildMemberPicker();
     LoadGrid();
@@ -227,8 +215,8 @@ void CDlgBookBrow::OnPicker(int code)
     case PickerCode::DropDown: {
         const QString text = m_picker->Edit()->text().trimmed();
         if (text.isEmpty()) {
-            for (QLabel* l : {m_name, m_sex, m_limit, m_borrowed})
-                l->clear();
+            for (CValueLabel* l : {m_name, m_sex, m_limit, m_borrowed})
+                l->SetValue({});
             break;
         }
         // a scanned card number is the member, even when a longer one also contains it
@@ -273,8 +261,8 @@ void CDlgBookBrow::ClearMember(bool withPicker)
 {
     if (withPicker)
         m_picker->SetText(QString());
-    for (QLabel* l : {m_name, m_sex, m_limit, m_borrowed, m_left})
-        l->clear();
+    for (CValueLabel* l : {m_name, m_sex, m_limit, m_borrowed, m_left})
+        l->SetValue({});
     m_allowance = 0;
 }
 
@@ -289,16 +277,16 @@ void CDlgBookBrow::ShowMember()
         return;
     }
     m_picker->SetText(p.cardNo);
-    m_name->setText(p.name);
-    m_sex->setText(p.sex);
-    m_limit->setText(p.limit);
+    m_name->SetValue(p.name);
+    m_sex->SetValue(p.sex);
+    m_limit->SetValue(p.limit);
     if (!p.counted) {
         Prompt::Show(failure);
         return;
     }
-    m_borrowed->setText(p.borrowed);
+    m_borrowed->SetValue(p.borrowed);
     m_allowance = p.allowance;
-    m_left->setText(p.left);
+    m_left->SetValue(p.left);
     m_bookField->setFocus();
 }
 
@@ -375,8 +363,8 @@ void CDlgBookBrow::ShowRow(int row)
     const auto* book = row >= 0 ? m_grid->Record<BookRecord>(row) : nullptr;
     if (!book)
         return;
-    m_title->setText(book->name);
-    m_available->setText(QStringLiteral("%1本").arg(BorrowRules::Available(*book)));
+    m_title->SetValue(book->name);
+    m_available->SetValue(QStringLiteral("%1本").arg(BorrowRules::Available(*book)));
     m_bookField->setText(book->tiaoma.isEmpty() ? BookStore::AutoBarcode(book->id) : book->tiaoma);
 }
 
@@ -399,8 +387,8 @@ void CDlgBookBrow::BorrowRow(int row)
         return;
     }
     m_bookField->clear();
-    m_title->clear();
-    m_available->clear();
+    m_title->SetValue({});
+    m_available->SetValue({});
     m_bookField->setFocus();
 }
 

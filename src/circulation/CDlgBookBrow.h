@@ -9,7 +9,7 @@
 class CartState;
 class CCombGrid;
 class CFilterBarGridCtrl;
-class QLabel;
+class CValueLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -57,15 +57,16 @@ private:
 
     CartState& m_carts;
     CCombGrid* m_picker = nullptr;
-    QLabel* m_name = nullptr;
-    QLabel* m_sex = nullptr;
-    QLabel* m_limit = nullptr;
-    QLabel* m_borrowed = nullptr;
-    QLabel* m_left = nullptr;
+    // the values beside their captions; a screen reader hears both
+    CValueLabel* m_name = nullptr;
+    CValueLabel* m_sex = nullptr;
+    CValueLabel* m_limit = nullptr;
+    CValueLabel* m_borrowed = nullptr;
+    CValueLabel* m_left = nullptr;
     QLineEdit* m_bookField = nullptr;
     QPushButton* m_search = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_available = nullptr;
+    CValueLabel* m_title = nullptr;
+    CValueLabel* m_available = nullptr;
     QToolButton* m_quick = nullptr;
     QMenu* m_quickMenu = nullptr;
     QMenu* m_rowMenu = nullptr;

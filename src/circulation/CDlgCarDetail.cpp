@@ -6,6 +6,8 @@
 #include "common/Clock.h"
 #include "membership/ListPageSupport.h"
 #include "platform/Prompt.h"
+#include "widgets/CValueLabel.h"
+#include "widgets/PageLook.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,13 +28,13 @@ CDlgCarDetail::CDlgCarDetail(CartState& carts, QWidget* parent) : QDialog(parent
     setObjectName(QStringLiteral("CDlgCarDetail"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(CartRules::Caption(nullptr));
-    m_card = new QLabel(this);
+    m_card = new CValueLabel(QStringLiteral("会员卡号"), this);
     m_card->setObjectName(QStringLiteral("cardNo"));
-    m_name = new QLabel(this);
+    m_name = new CValueLabel(QStringLiteral("会员姓名"), this);
     m_name->setObjectName(QStringLiteral("memName"));
-    m_remove = ListPage::Button(QStringLiteral("删除选中"), "btnRemove", this);
-    m_clear = ListPage::Button(QStringLiteral("清空推车"), "btnClear", this);
-    m_settle = ListPage::Button(QStringLiteral("去结算"), "btnSettle", this);
+    m_remove = PageLook::Button(QStringLiteral("删除选中"), "btnRemove", this);
+    m_clear = PageLook::Button(QStringLiteral("清空推车"), "btnClear", this);
+    m_settle = PageLook::Button(QStringLiteral("去结算"), "btnSettle", this);
     m_settle->setDefault(true);  // open the cart, Enter: on to the payment
     const QList<Column> columns{{QStringLiteral("编号"), 50},
                                {QStringLiteral("图书名称"), 80},
@@ -41,18 +43,11 @@ CDlgCarDetail::CDlgCarDetail(CartState& carts, QWidget* parent) : QDialog(parent
     m_grid = ListPage::NewGrid(this, "entries", QStringLiteral("小推车"), false, columns);
 
     auto* top = new QHBoxLayout;
-    const auto labelled = [&](const QString& caption, QLabel* value) {
-        auto* label = new QLabel(caption, this);
-        label->setBuddy(value);
-        value->setAccessibleName(caption.chopped(1));
-        top->addWidget(label);
+    for (CValueLabel* value : {m_card, m_name}) {
+        top->addWidget(new QLabel(value->Caption() + u':', this));
         top->addWidget(value);
-    };
-    labelled(QStringLiteral("会员卡号:"), m_card);
-    labelled(QStringLiteral("会员姓名:"), m_name);
-    top->addStretch();
-    for (QPushButton* b : {m_remove, m_clear, m_settle})
-        top->addWidget(b);
+    }
+    top->addLayout(PageLook::ButtonRow({m_remove, m_clear, m_settle}, Qt::AlignRight), 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(3, 8, 3, 8);
     layout->setSpacing(8);
@@ -80,8 +75,8 @@ void CDlgCarDetail::Relist()
     m_positions.clear();
     MemberCart* cart = m_carts.Current();
     setWindowTitle(CartRules::Caption(cart));
-    m_card->setText(cart ? CartRules::CardNoShown(*cart) : QString());
-    m_name->setText(cart ? cart->member.name : QString());
+    m_card->SetValue(cart ? CartRules::CardNoShown(*cart) : QString());
+    m_name->SetValue(cart ? cart->member.name : QString());
     if (cart) {
         const QDateTime now = Clock::Now();
         for (int i = 0; i < cart->entries.size(); ++i) {

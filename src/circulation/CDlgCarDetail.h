@@ -4,7 +4,7 @@
 
 class CartState;
 class CFilterBarGridCtrl;
-class QLabel;
+class CValueLabel;
 class QPushButton;
 
 // The cart window: the current cart's entries with what each costs, their
@@ -27,8 +27,8 @@ protected:
 private:
     CartState& m_carts;
     CFilterBarGridCtrl* m_grid = nullptr;
-    QLabel* m_card = nullptr;
-    QLabel* m_name = nullptr;
+    CValueLabel* m_card = nullptr;  // caption and value reach a screen reader together
+    CValueLabel* m_name = nullptr;
     QPushButton* m_remove = nullptr;
     QPushButton* m_clear = nullptr;
     QPushButton* m_settle = nullptr;

@@ -29,7 +29,7 @@ CDlgCouponAdd::CDlgCouponAdd(QWidget* parent) : QDialog(parent)
     auto* cancel = Button(QStringLiteral("取消"), "btnCancel", this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(ButtonRow(ok, cancel));
+    layout->addLayout(PageLook::ButtonRow({ok, cancel}, Qt::AlignRight));
 
     connect(ok, &QPushButton::clicked, this, &CDlgCouponAdd::OnOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -32,7 +32,7 @@ CDlgCouponCreate::CDlgCouponCreate(QWidget* parent) : QDialog(parent)
     auto* cancel = Button(QStringLiteral("取消"), "btnCancel", this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(ButtonRow(generate, cancel));
+    layout->addLayout(PageLook::ButtonRow({generate, cancel}, Qt::AlignRight));
 
     connect(generate, &QPushButton::clicked, this, &CDlgCouponCreate::OnGenerate);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

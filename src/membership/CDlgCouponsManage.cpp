@@ -15,13 +15,13 @@ using Rules = CouponRules;
 CDlgCouponsManage::CDlgCouponsManage(QWidget* parent) : CModulePage(parent)
 {
     setObjectName(QStringLiteral("CDlgCouponsManage"));
-    auto* add = ListPage::Button(QStringLiteral("添加"), "btnAdd", this);
-    auto* generate = ListPage::Button(QStringLiteral("生成"), "btnGenerate", this);
-    auto* refresh = ListPage::Button(QStringLiteral("刷新"), "btnRefresh", this);
+    auto* add = PageLook::Button(QStringLiteral("添加"), "btnAdd", this);
+    auto* generate = PageLook::Button(QStringLiteral("生成"), "btnGenerate", this);
+    auto* refresh = PageLook::Button(QStringLiteral("刷新"), "btnRefresh", this);
 
     m_grid = ListPage::NewGrid(this, "coupons", QStringLiteral("代金券"), true, Rules::Columns());
 
-    ListPage::LayOut(this, {add, generate, refresh}, m_grid);
+    PageLook::ButtonsOver(this, {add, generate, refresh}, m_grid);
 
     connect(add, &QPushButton::clicked, this, &CDlgCouponsManage::Add);
     connect(generate, &QPushButton::clicked, this, &CDlgCouponsManage::Generate);

@@ -17,15 +17,15 @@ using Rules = MemTypeRules;
 CDlgMemClsManage::CDlgMemClsManage(QWidget* parent) : CModulePage(parent)
 {
     setObjectName(QStringLiteral("CDlgMemClsManage"));
-    auto* add = ListPage::Button(QStringLiteral("添加"), "btnAdd", this);
-    auto* modify = ListPage::Button(QStringLiteral("修改"), "btnModify", this);
-    auto* remove = ListPage::Button(QStringLiteral("删除"), "btnDelete", this);
-    auto* refresh = ListPage::Button(QStringLiteral("刷新"), "btnRefresh", this);
-    auto* clear = ListPage::Button(QStringLiteral("清空"), "btnClear", this);
+    auto* add = PageLook::Button(QStringLiteral("添加"), "btnAdd", this);
+    auto* modify = PageLook::Button(QStringLiteral("修改"), "btnModify", this);
+    auto* remove = PageLook::Button(QStringLiteral("删除"), "btnDelete", this);
+    auto* refresh = PageLook::Button(QStringLiteral("刷新"), "btnRefresh", this);
+    auto* clear = PageLook::Button(QStringLiteral("清空"), "btnClear", this);
 
     m_grid = ListPage::NewGrid(this, "memTypes", QStringLiteral("会员类型"), false, Rules::Columns());
 
-    ListPage::LayOut(this, {add, modify, remove, refresh, clear}, m_grid);
+    PageLook::ButtonsOver(this, {add, modify, remove, refresh, clear}, m_grid);
 
     connect(add, &QPushButton::clicked, this, &CDlgMemClsManage::Add);
     connect(modify, &QPushButton::clicked, this, &CDlgMemClsManage::Modify);

@@ -42,11 +42,11 @@ const CDlgMemManage::Operation CDlgMemManage::kOperations[] = {
 CDlgMemManage::CDlgMemManage(QWidget* parent) : CModulePage(parent)
 {
     setObjectName(QStringLiteral("CDlgMemManage"));
-    auto* add = ListPage::Button(QStringLiteral("添加"), "btnAdd", this);
-    auto* modify = ListPage::Button(QStringLiteral("修改"), "btnModify", this);
-    auto* refresh = ListPage::Button(QStringLiteral("刷新"), "btnRefresh", this);
-    m_operate = ListPage::Button(QStringLiteral("操作"), "btnOperate", this);
-    auto* clear = ListPage::Button(QStringLiteral("清空"), "btnClear", this);
+    auto* add = PageLook::Button(QStringLiteral("添加"), "btnAdd", this);
+    auto* modify = PageLook::Button(QStringLiteral("修改"), "btnModify", this);
+    auto* refresh = PageLook::Button(QStringLiteral("刷新"), "btnRefresh", this);
+    m_operate = PageLook::Button(QStringLiteral("操作"), "btnOperate", this);
+    auto* clear = PageLook::Button(QStringLiteral("清空"), "btnClear", this);
 
     m_grid = ListPage::NewGrid(this, "members", QStringLiteral("会员"), true, Rules::Columns());
 
@@ -55,7 +55,7 @@ CDlgMemManage::CDlgMemManage(QWidget* parent) : CModulePage(parent)
     m_menu->setAccessibleName(QStringLiteral("操作"));
     BuildOperationsMenu();
 
-    ListPage::LayOut(this, {add, modify, refresh, m_operate, clear}, m_grid);
+    PageLook::ButtonsOver(this, {add, modify, refresh, m_operate, clear}, m_grid);
 
     connect(add, &QPushButton::clicked, this, &CDlgMemManage::Add);
     connect(modify, &QPushButton::clicked, this, &CDlgMemManage::Modify);

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/Clock.h"
+#include "widgets/PageLook.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -70,15 +71,6 @@ inline void AddPeriodRow(QGridLayout* form, const QString& label, QDateEdit* fro
     form->addWidget(from, row, 1);
     form->addWidget(new QLabel(QStringLiteral("至"), to->parentWidget()), row, 2);
     form->addWidget(to, row, 3);
-}
-
-inline QHBoxLayout* ButtonRow(QPushButton* first, QPushButton* second)
-{
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(first);
-    row->addWidget(second);
-    return row;
 }
 
 // A code is stored in 50 characters; a batch appends eight to its prefix.

@@ -2,6 +2,7 @@
 
 #include "session/AppState.h"
 #include "platform/Prompt.h"
+#include "widgets/PageLook.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -19,17 +20,13 @@ CDlgAbout::CDlgAbout(QWidget* parent) : QDialog(parent)
     icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
     auto* line = new QLabel(QStringLiteral("%1 %2").arg(product, QString::fromLatin1(App::kVersion)), this);
     line->setObjectName(QStringLiteral("productLine"));
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
+    auto* ok = PageLook::Button(QStringLiteral("确定"), "btnOK", this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* row = new QHBoxLayout;
     row->addWidget(icon);
     row->addWidget(line, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    layout->addLayout(buttons);
+    layout->addLayout(PageLook::ButtonRow({ok}, Qt::AlignRight));
 }

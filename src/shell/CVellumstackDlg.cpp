@@ -3,12 +3,14 @@
 #include "CDlgAbout.h"
 #include "CQVTabCtrl.h"
 #include "CXMLWnd.h"
+#include "DialogPlacement.h"
 
 #include "session/SysParmStore.h"
 #include "PermissionCheck.h"
 
 #include "session/AppState.h"
 #include "platform/Prompt.h"
+#include "widgets/PageLook.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -110,10 +112,8 @@ CVellumstackDlg::CVellumstackDlg(ModuleTable modules, CounterSession* counter, Q
     setWindowTitle(Prompt::ProgramTitle());
     setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
     setProperty("qvTomeKit", 1);  // a second copy finds us by it
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(135, 206, 235));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    new DialogPlacement(this);
+    PageLook::PaintBackground(this);
 
     // there is no system menu to extend here: the window's own menu carries it
     auto* about = new QAction(QStringLiteral("&关于本系统..."), this);
@@ -148,8 +148,7 @@ CVellumstackDlg::CVellumstackDlg(ModuleTable modules, CounterSession* counter, Q
     SetCartCount(0);
     // the counter is worked from the keyboard: F8 shows the cart, F9 on a
     // counter page goes straight to the payment
-    if (QWidget* car = m_top->Item(QStringLiteral("btnCar")))
-        car->setToolTip(QStringLiteral("打开小推车 (F8)；在借书页按 F9 直接结算当前会员"));
+    m_top->SetItemHint(QStringLiteral("btnCar"), QStringLiteral("打开小推车 (F8)；在借书页按 F9 直接结算当前会员"));
     auto* showCart = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connect(showCart, &QShortcut::activated, this, [this] { OnCommand(kCartWindowCommand); });
     if (m_counter)

@@ -361,13 +361,29 @@ void CXMLWnd::SetItemText(const QString& name, const QString& markup)
         label->setText(MarkupToHtml(markup));
     } else if (auto* caption = item->findChild<QLabel*>(QStringLiteral("caption"))) {
         caption->setText(MarkupToHtml(markup));
-        item->setToolTip(m_plain.value(name));
+        ShowToolTip(name);
         item->setAccessibleName(m_plain.value(name));  // the caption is a label inside, not the button's own text
         item->setMinimumWidth(qMax(72, caption->sizeHint().width() + 8));
     }
 }
 
 QString CXMLWnd::ItemText(const QString& name) const { return m_plain.value(name); }
+
+void CXMLWnd::SetItemHint(const QString& name, const QString& hint)
+{
+    m_hints.insert(name, hint);
+    ShowToolTip(name);
+}
+
+void CXMLWnd::ShowToolTip(const QString& name)
+{
+    QWidget* item = m_items.value(name);
+    if (!item || qobject_cast<QLabel*>(item))
+        return;
+    const QString text = m_plain.value(name);
+    const QString hint = m_hints.value(name);
+    item->setToolTip(hint.isEmpty() ? text : text.isEmpty() ? hint : text + u'\n' + hint);
+}
 
 QString CXMLWnd::MarkupToHtml(const QString& markup)
 {

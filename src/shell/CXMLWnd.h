@@ -18,6 +18,9 @@ public:
     // Text in the skin's markup: {x n} space, {i image}, {c #rrggbb}…{c}, {b}…{/b}.
     void SetItemText(const QString& name, const QString& markup);
     QString ItemText(const QString& name) const;  // as plain text
+    // A button's tooltip is its text followed by this hint, whatever text
+    // it is given later.
+    void SetItemHint(const QString& name, const QString& hint);
     QWidget* Item(const QString& name) const { return m_items.value(name); }
     QTreeWidget* Tree() const { return m_tree; }
     QTreeWidgetItem* TreeNode(const QString& name) const;
@@ -35,8 +38,10 @@ private:
     void BuildTree(class QXmlStreamReader& xml);
     void BuildToolbar(class QXmlStreamReader& xml);
     void OnTreeClick(QTreeWidgetItem* item);
+    void ShowToolTip(const QString& name);
 
     QTreeWidget* m_tree = nullptr;
     QHash<QString, QWidget*> m_items;
     QHash<QString, QString> m_plain;
+    QHash<QString, QString> m_hints;
 };

@@ -1,4 +1,5 @@
 #include "widgets/CCombGrid.h"
+#include "widgets/ColumnFit.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringMatcher>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 #include <numeric>
 
@@ -255,8 +257,25 @@ QString CPopupGridCtrl::CellText(int row, int column) const
 
 void CPopupGridCtrl::AdjustLayout()
 {
-    FitColumns();
+    FitToContents();
     RestoreCurrent();
+}
+
+void CPopupGridCtrl::FitToContents()
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const std::vector<PopupGridRow>& rows = m_model->rows;
+    const int count = std::min<int>(int(m_widths.size()), ColumnCount());
+    for (int column = 0; column < count; ++column) {
+        m_widths[column] = ColumnFit::Needed(*horizontalHeader(), column, option, this, qsizetype(rows.size()),
+                                             [&rows, column](qsizetype row) {
+                                                 const QStringList& cells = rows[size_t(row)].cells;
+                                                 return column < cells.size() ? QStringView(cells.at(column))
+                                                                              : QStringView();
+                                             });
+    }
+    FitColumns();
 }
 
 void CPopupGridCtrl::ApplyFilter(const QString& text)
@@ -325,18 +344,13 @@ void CPopupGridCtrl::RestoreCurrent()
 void CPopupGridCtrl::FitColumns()
 {
     const int count = std::min<int>(int(m_widths.size()), ColumnCount());
-    const int total = std::accumulate(m_widths.begin(), m_widths.begin() + count, 0);
     const int room = viewport()->width();
-    if (count == 0 || total <= 0 || room <= 0)
+    if (count == 0 || room <= 0)
         return;
-    int used = 0;
-    for (int column = 0; column < count; ++column) {
-        int width = m_widths[column] * room / total;
-        if (column == count - 1)
-            width = room - used;
-        horizontalHeader()->resizeSection(column, width);
-        used += width;
-    }
+    const std::vector<int> widths =
+        ColumnFit::Fill(std::vector<int>(m_widths.begin(), m_widths.begin() + count), room);
+    for (int column = 0; column < count; ++column)
+        horizontalHeader()->resizeSection(column, widths[size_t(column)]);
 }
 
 bool CPopupGridCtrl::event(QEvent* e)
@@ -376,51 +390,12 @@ void CPopupGridCtrl::resizeEvent(QResizeEvent* e)
     FitColumns();
 }
 
-// ---------------------------------------------------------------- field
-
-CMyEdit::CMyEdit(QWidget* parent) : QLineEdit(parent) {}
-
-void CMyEdit::keyPressEvent(QKeyEvent* e)
-{
-    e->ignore();
-    emit keyPressed(e);
-    if (e->isAccepted())
-        return;
-    e->accept();
-    QLineEdit::keyPressEvent(e);
-}
-
-void CMyEdit::focusOutEvent(QFocusEvent* e)
-{
-    QLineEdit::focusOutEvent(e);
-    emit focusLost(e->reason());
-}
-
-void CMyEdit::mousePressEvent(QMouseEvent* e)
-{
-    QLineEdit::mousePressEvent(e);
-    if (e->button() == Qt::LeftButton)
-        emit pressed();
-}
-
 // ---------------------------------------------------------------- picker
 
-CCombGrid::CCombGrid(QWidget* parent) : QComboBox(parent)
+CCombGrid::CCombGrid(QWidget* parent)
+    : CFieldPicker(new CMyEdit, parent), m_edit(static_cast<CMyEdit*>(lineEdit()))
 {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    m_edit = new CMyEdit(this);
-    setLineEdit(m_edit);
-    setCompleter(nullptr);
-    // The field, not the combo box, holds the keyboard focus, so every key
-    // meets the field's hook first; what it leaves goes on to the page.
-    m_edit->setFocusProxy(nullptr);
-    setFocusProxy(m_edit);
-    connect(m_edit, &CMyEdit::keyPressed, this, &CCombGrid::OnEditKey);
     connect(m_edit, &CMyEdit::focusLost, this, &CCombGrid::OnFocusLost);
-    // Only the operator's edits: a text put in by SetText (an accept, or the
-    // page) leaves the list closed.
-    connect(m_edit, &QLineEdit::textEdited, this, [this] { HandleNotify(PickerCode::EditChange); });
 }
 
 CCombGrid::~CCombGrid()
@@ -452,12 +427,6 @@ QString CCombGrid::GetText()
 {
     m_text = m_edit->text();
     return m_text;
-}
-
-void CCombGrid::SetText(const QString& text)
-{
-    m_edit->setText(text);
-    m_text = text;
 }
 
 bool CCombGrid::IsPopupShown() const
@@ -543,7 +512,7 @@ void CCombGrid::PlaceList()
     m_placed = true;
 }
 
-void CCombGrid::OnEditKey(QKeyEvent* e)
+void CCombGrid::OnFieldKey(QKeyEvent* e)
 {
     const bool plain = !(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier));
     switch (e->key()) {
@@ -588,38 +557,9 @@ void CCombGrid::OnFocusLost(Qt::FocusReason reason)
     HandleNotify(PickerCode::KillFocus);
 }
 
-void CCombGrid::showPopup()
-{
-    HandleNotify(PickerCode::DropDown);
-}
-
 void CCombGrid::hidePopup()
 {
     HandleNotify(PickerCode::CloseUp);
-}
-
-void CCombGrid::keyPressEvent(QKeyEvent* e)
-{
-    // Keys the field let through belong to the page, not to the combo box's
-    // own list handling.
-    e->ignore();
-}
-
-void CCombGrid::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton) {
-        QComboBox::mousePressEvent(e);
-        return;
-    }
-    // The arrow: opens and filters when closed, closes when open.
-    m_edit->setFocus(Qt::MouseFocusReason);
-    HandleNotify(IsPopupShown() ? PickerCode::CloseUp : PickerCode::DropDown);
-    e->accept();
-}
-
-void CCombGrid::wheelEvent(QWheelEvent* e)
-{
-    e->ignore();
 }
 
 void CCombGrid::hideEvent(QHideEvent* e)

@@ -1,9 +1,7 @@
 #pragma once
-#include "widgets/PickerCommon.h"
+#include "widgets/CPickerBase.h"
 
 #include <QColor>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QStringList>
 #include <QTableView>
 #include <vector>
@@ -39,7 +37,9 @@ public:
     int FindRow(const void* record) const;  // -1 when absent
     void* RowRecord(int row) const;
     QString CellText(int row, int column) const;
-    void AdjustLayout();  // columns share the width in proportion to their set widths
+    // Fits the columns to their titles and cells (as the grids do), sharing
+    // the room left over in proportion.
+    void AdjustLayout();
 
     // Filter: `text` is upper-cased; every row with a cell that contains it,
     // spaces removed from the cell, stays shown. Empty text shows every row.
@@ -67,6 +67,7 @@ protected:
 
 private:
     void RestoreCurrent();
+    void FitToContents();
     void FitColumns();
 
     CCombGrid* m_owner;
@@ -78,28 +79,10 @@ private:
     bool m_restoring = false;
 };
 
-// The text field of the member and category pickers: hands its keys to the
-// picker first.
-class CMyEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit CMyEdit(QWidget* parent = nullptr);
-
-signals:
-    void keyPressed(QKeyEvent* e);  // the receiver accepts the event to consume it
-    void focusLost(Qt::FocusReason reason);
-    void pressed();
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-};
-
 // The member picker: an editable field over a list the page loads once. Typing
 // filters the list in memory; Enter or a double click accepts the current row.
 // Its own combo-box list is never used.
-class CCombGrid : public QComboBox {
+class CCombGrid : public CFieldPicker {
     Q_OBJECT
 public:
     explicit CCombGrid(QWidget* parent = nullptr);
@@ -111,44 +94,29 @@ public:
     CMyEdit* Edit() const { return m_edit; }
 
     QString GetText();  // the field's text, also remembered
-    void SetText(const QString& text);
     QString RememberedText() const { return m_text; }
 
     // Shows the list where it last stood, or hides it.
     void ShowPopup(bool show);
-    bool IsPopupShown() const;
+    bool IsPopupShown() const override;
     bool IsListOpen() const { return m_listOpen; }
 
-    // The combo-box notifications as the picker handles them; the field's
-    // events arrive here too.
-    void HandleNotify(int code);
+    // Notifies (PickerCode) DropDown after every opening or filtering,
+    // SelEndOk after an accept (the list already hidden, chosenRecord set),
+    // SelChange when the operator moves the current row.
+    void HandleNotify(int code) override;
+    void hidePopup() override;
 
     int listWidth = 800;
     int listHeight = 150;
     int displayColumn = 0;
-    void* chosenRecord = nullptr;  // last accepted row's record; the page may set it
-    template <class T>
-    T* Chosen() const { return static_cast<T*>(chosenRecord); }
-
-signals:
-    // PickerCode: DropDown after every opening or filtering, SelEndOk after an
-    // accept (the list already hidden, chosenRecord set), SelChange when the
-    // operator moves the current row.
-    void notification(int code);
-
-public:
-    void showPopup() override;
-    void hidePopup() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void OnFieldKey(QKeyEvent* e) override;
 
 private:
-    void OnEditKey(QKeyEvent* e);
     void OnFocusLost(Qt::FocusReason reason);
     void OpenAndFilter();
     void Accept();
@@ -157,7 +125,6 @@ private:
 
     CMyEdit* m_edit = nullptr;
     CPopupGridCtrl* m_list = nullptr;
-    QString m_text;
     bool m_listOpen = false;
     bool m_placed = false;
     bool m_watching = false;

@@ -103,7 +103,7 @@ void CMyTreeCtrl::PickAndClose(QTreeWidgetItem* item)
 
 // ---------------------------------------------------------------- picker
 
-CComboBoxTree::CComboBoxTree(QWidget* parent) : QComboBox(parent) {}
+CComboBoxTree::CComboBoxTree(QWidget* parent) : CPickerBase(parent) {}
 
 CComboBoxTree::~CComboBoxTree()
 {
@@ -231,9 +231,4 @@ void CComboBoxTree::mousePressEvent(QMouseEvent* e)
 void CComboBoxTree::mouseDoubleClickEvent(QMouseEvent* e)
 {
     mousePressEvent(e);
-}
-
-void CComboBoxTree::wheelEvent(QWheelEvent* e)
-{
-    e->ignore();
 }

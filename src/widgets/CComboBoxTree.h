@@ -1,7 +1,6 @@
 #pragma once
-#include "widgets/PickerCommon.h"
+#include "widgets/CPickerBase.h"
 
-#include <QComboBox>
 #include <QTreeWidget>
 
 class CComboBoxTree;
@@ -37,7 +36,7 @@ private:
 // The shelf picker: a field that shows the chosen shelf's name; a click opens
 // or closes the shelf tree, and the arrow keys step through the shelves once
 // one has been picked.
-class CComboBoxTree : public QComboBox {
+class CComboBoxTree : public CPickerBase {
     Q_OBJECT
 public:
     explicit CComboBoxTree(QWidget* parent = nullptr);
@@ -68,10 +67,6 @@ public:
     // holds none), then gives the keyboard to the picker.
     void Choose();
 
-    void* chosenRecord = nullptr;  // set by the page
-    template <class T>
-    T* Chosen() const { return static_cast<T*>(chosenRecord); }
-
 signals:
     // "Shelf chosen". Delivered at once: the page sets the text and
     // chosenRecord before the picker takes the focus back.
@@ -86,7 +81,6 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
 
 private:
     void Step(bool forward);

@@ -82,21 +82,13 @@ void CPopupDlgCtrl::OnSelectionChanged(QTreeWidgetItem* current)
 
 // ---------------------------------------------------------------- picker
 
-CCstmComboBox::CCstmComboBox(QWidget* parent) : QComboBox(parent)
+CCstmComboBox::CCstmComboBox(QWidget* parent)
+    : CFieldPicker(new CCstmEditCombo, parent), m_edit(static_cast<CCstmEditCombo*>(lineEdit()))
 {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    m_edit = new CCstmEditCombo(this);
-    setLineEdit(m_edit);
-    setCompleter(nullptr);
-    m_edit->setFocusProxy(nullptr);  // the field takes the keys, as in the member picker
-    setFocusProxy(m_edit);
-    connect(m_edit, &CMyEdit::keyPressed, this, &CCstmComboBox::OnEditKey);
     connect(m_edit, &CMyEdit::pressed, this, [this] {
         if (!IsPopupShown())
             HandleNotify(PickerCode::DropDown);
     });
-    connect(m_edit, &QLineEdit::textEdited, this, [this] { HandleNotify(PickerCode::EditChange); });
 }
 
 CCstmComboBox::~CCstmComboBox()
@@ -118,12 +110,6 @@ bool CCstmComboBox::CreatePopup()
 QTreeWidgetItem* CCstmComboBox::AddTreeItem(QTreeWidgetItem* parent, const QString& text)
 {
     return AppendTreeItem(Tree(), parent, text);
-}
-
-void CCstmComboBox::SetText(const QString& text)
-{
-    m_edit->setText(text);
-    m_text = text;
 }
 
 bool CCstmComboBox::IsPopupShown() const
@@ -164,7 +150,7 @@ void CCstmComboBox::OpenList()
     m_list->activateWindow();
 }
 
-void CCstmComboBox::OnEditKey(QKeyEvent* e)
+void CCstmComboBox::OnFieldKey(QKeyEvent* e)
 {
     m_typing = e->key() != Qt::Key_Delete && e->key() != Qt::Key_Backspace;
     switch (e->key()) {
@@ -190,34 +176,8 @@ void CCstmComboBox::OnEditKey(QKeyEvent* e)
     }
 }
 
-void CCstmComboBox::showPopup()
-{
-    HandleNotify(PickerCode::DropDown);
-}
-
 void CCstmComboBox::hidePopup()
 {
     if (m_list)
         m_list->hide();
-}
-
-void CCstmComboBox::keyPressEvent(QKeyEvent* e)
-{
-    e->ignore();  // what the field let through is the page's
-}
-
-void CCstmComboBox::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton) {
-        QComboBox::mousePressEvent(e);
-        return;
-    }
-    m_edit->setFocus(Qt::MouseFocusReason);
-    HandleNotify(IsPopupShown() ? PickerCode::CloseUp : PickerCode::DropDown);
-    e->accept();
-}
-
-void CCstmComboBox::wheelEvent(QWheelEvent* e)
-{
-    e->ignore();
 }

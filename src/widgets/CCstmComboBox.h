@@ -1,8 +1,6 @@
 #pragma once
-#include "widgets/CCombGrid.h"
-#include "widgets/PickerCommon.h"
+#include "widgets/CPickerBase.h"
 
-#include <QComboBox>
 #include <QFrame>
 
 class CCstmComboBox;
@@ -42,7 +40,7 @@ public:
 // The category picker: an editable field over a floating category tree that
 // opens when the operator types or clicks the picker. Only a click on a
 // category below the top level chooses it.
-class CCstmComboBox : public QComboBox {
+class CCstmComboBox : public CFieldPicker {
     Q_OBJECT
 public:
     explicit CCstmComboBox(QWidget* parent = nullptr);
@@ -63,39 +61,25 @@ public:
     }
 
     QString GetText() const { return m_text; }  // the remembered text, not the live one
-    void SetText(const QString& text);
 
-    bool IsPopupShown() const;
+    bool IsPopupShown() const override;
     bool IsTyping() const { return m_typing; }
 
-    // The combo-box notifications as the picker handles them.
-    void HandleNotify(int code);
+    // Notifies PickerCode::SelChange on every change of the tree's selection
+    // while shown.
+    void HandleNotify(int code) override;
+    void hidePopup() override;
 
     int listWidth = 0;
     int listHeight = 150;
-    void* chosenRecord = nullptr;
-    template <class T>
-    T* Chosen() const { return static_cast<T*>(chosenRecord); }
-
-signals:
-    // PickerCode::SelChange on every change of the tree's selection while shown.
-    void notification(int code);
-
-public:
-    void showPopup() override;
-    void hidePopup() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
+    void OnFieldKey(QKeyEvent* e) override;
 
 private:
-    void OnEditKey(QKeyEvent* e);
     void OpenList();
 
     CCstmEditCombo* m_edit = nullptr;
     CPopupDlgCtrl* m_list = nullptr;
-    QString m_text;
     bool m_typing = true;
 };

@@ -1,5 +1,6 @@
 #include "widgets/CFilterBarGridCtrl.h"
 
+#include "widgets/ColumnFit.h"
 #include "widgets/GridModel.h"
 
 #include <QHeaderView>
@@ -246,6 +247,7 @@ int CFilterBarGridCtrl::InsertColumn(int pos, const QString& title, int width, b
 {
     const int column = m_model->InsertColumn(pos, title, centred);
     m_widths.insert(m_widths.begin() + column, width);
+    m_dragged.insert(m_dragged.begin() + column, false);
     {
         QScopedValueRollback guard(m_fitting, true);
         setColumnWidth(column, width);
@@ -302,8 +304,12 @@ void CFilterBarGridCtrl::SetWholeRowSel(bool wholeRow)
 void CFilterBarGridCtrl::SetColumnsFillWidth(bool fill)
 {
     m_fillWidth = fill;
-    setHorizontalScrollBarPolicy(fill ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    if (fill) {
+    ApplyWidths();
+}
+
+void CFilterBarGridCtrl::ApplyWidths()
+{
+    if (m_fillWidth) {
         FitColumns();
         return;
     }
@@ -341,7 +347,7 @@ QString CFilterBarGridCtrl::FilterText(int column) const
 void CFilterBarGridCtrl::AdjustLayout()
 {
     m_proxy->Refresh();
-    FitColumns();
+    FitToContents();
     updateGeometries();
     viewport()->update();
 }
@@ -354,38 +360,49 @@ void CFilterBarGridCtrl::SortBy(int column, Qt::SortOrder order)
         m_proxy->sort(column, order);
 }
 
+void CFilterBarGridCtrl::FitToContents()
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int column = 0; column < int(m_widths.size()); ++column) {
+        if (m_dragged[column] || isColumnHidden(column))
+            continue;
+        const std::vector<QString>& texts = m_model->TextColumn(column);
+        m_widths[column] = ColumnFit::Needed(*m_header, column, option, this, qsizetype(texts.size()),
+                                             [&texts](qsizetype row) { return QStringView(texts[size_t(row)]); });
+    }
+    ApplyWidths();
+}
+
 void CFilterBarGridCtrl::FitColumns()
 {
     if (!m_fillWidth || m_fitting)
         return;
     QScopedValueRollback guard(m_fitting, true);
     std::vector<int> shown;
-    qint64 total = 0;
+    std::vector<int> wanted;
     for (int column = 0; column < int(m_widths.size()); ++column) {
         if (isColumnHidden(column))
             continue;
         shown.push_back(column);
-        total += std::max(1, m_widths[column]);
+        wanted.push_back(m_widths[column]);
     }
     const int available = viewport()->width();
     if (shown.empty() || available <= 0)
         return;
-    int used = 0;
-    for (size_t i = 0; i + 1 < shown.size(); ++i) {
-        const int column = shown[i];
-        const int width = std::max(8, int(std::max(1, m_widths[column]) * qint64(available) / total));
-        setColumnWidth(column, width);
-        used += width;
-    }
-    setColumnWidth(shown.back(), std::max(8, available - used));
+    const std::vector<int> widths = ColumnFit::Fill(wanted, available);
+    for (size_t i = 0; i < shown.size(); ++i)
+        setColumnWidth(shown[i], widths[i]);
 }
 
 void CFilterBarGridCtrl::OnSectionResized(int column, int, int newSize)
 {
-    // A column the operator drags keeps its new share of the width.
+    // A column the operator drags keeps its new share of the width, also
+    // over the next loads.
     if (m_fitting || newSize <= 0 || column < 0 || column >= int(m_widths.size()))
         return;
     m_widths[column] = newSize;
+    m_dragged[column] = true;
 }
 
 int CFilterBarGridCtrl::AddRow(const QStringList& texts, void* record)

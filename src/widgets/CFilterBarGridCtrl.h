@@ -62,7 +62,8 @@ public:
     void EnableRowHeader(bool enable, int width = kListRowHeaderWidth);
     int RowHeaderWidth() const;
     void SetWholeRowSel(bool wholeRow);
-    // Columns keep the proportions of their widths and fill the visible width.
+    // Columns keep the proportions of their widths and fill the visible
+    // width; when their contents need more, the grid scrolls sideways.
     void SetColumnsFillWidth(bool fill);
     void EnableFilterBar(bool enable, const QString& prompt = QStringLiteral("<全部>"));
     bool FilterBarEnabled() const { return m_filterBar; }
@@ -71,7 +72,9 @@ public:
     void SetFilterText(int column, const QString& text);
     QString FilterText(int column) const;
     // Re-sorts and re-filters after rows were added or texts changed, and
-    // lays the columns out again.
+    // lays the columns out again, each as wide as its title and its widest
+    // cell need (at most ColumnFit::kMaxWidth); a column the operator has
+    // dragged keeps his width.
     void AdjustLayout();
     // Programmatic sort, as a header click would do; column -1 restores the
     // order of adding.
@@ -131,6 +134,8 @@ protected:
 private:
     class FilterHeader;
 
+    void FitToContents();
+    void ApplyWidths();
     void FitColumns();
     void OnSectionResized(int column, int oldSize, int newSize);
     void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
@@ -149,5 +154,8 @@ private:
     bool m_restoring = false;
     int m_savedCurrent = -1;
     int m_savedColumn = 0;
-    std::vector<int> m_widths;  // the widths the page asked for, by column
+    // By column: the widths wanted (the page's until a load fits them to the
+    // contents), and whether the operator dragged the column.
+    std::vector<int> m_widths;
+    std::vector<bool> m_dragged;
 };

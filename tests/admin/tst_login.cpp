@@ -112,7 +112,7 @@ void TestLogin::firstLoginWithTheInitialPassword()
     m_prompt->Clear();
     Login again;
     again.dlg.show();
-    QTest::qWait(20);
+    DeliverPendingEvents();  // the hint would have been posted at the showing
     QVERIFY(m_prompt->boxes.isEmpty());
     QCOMPARE(again.account->currentText(), QStringLiteral("admin"));
     QVERIFY(again.password->text().isEmpty());
@@ -346,18 +346,19 @@ void TestLogin::dailyBackupOncePerDay()
     }
     const QString file = folder + QStringLiteral("20260519.bak");  // named after yesterday
     QVERIFY(QFile::exists(file));
-    const QDateTime written = QFileInfo(file).lastModified();
+    // a row the day's copy does not hold: a second copy would
     QCOMPARE(m_folder->Db().Execute(QStringLiteral("insert into sysParm(sysParmValue) values('later')")), 0);
-    QTest::qWait(20);
     {
         Login login;
         CDlgLogin::DailyBackupRun().waitForFinished();
     }
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("20260519.bak")});
-    QCOMPARE(QFileInfo(file).lastModified(), written);  // the day's file is not touched again
 
     CDBLocal copy;
     copy.SetConnection(file);
+    const auto later = copy.Query(QStringLiteral("select count(*) from sysParm where sysParmValue='later'"));
+    QVERIFY(later);
+    QCOMPARE(later->Cell(1, 0), QStringLiteral("0"));  // the day's file is not written again
     const auto tables = copy.Query(QStringLiteral("select count(*) from sqlite_master where type in ('table','view')"));
     QVERIFY(tables);
     QCOMPARE(tables->Cell(1, 0), QStringLiteral("27"));  // 22 tables, 4 views, sqlite_sequence

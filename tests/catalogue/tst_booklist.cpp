@@ -16,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <sqlite3.h>
 
 namespace {
@@ -53,6 +54,11 @@ private:
 // The book list page driven as the operator drives it, over a seeded SYS.mdb.
 class TestBookList : public QObject {
     Q_OBJECT
+public:
+    // a laptop's screen, on which the book editor is taller than the room
+    // the screen has at its default size
+    static void initMain() { UseOffscreenScreen(1280, 720); }
+
 private slots:
     void init();
     void cleanup();
@@ -72,6 +78,7 @@ private slots:
     void doubleClickModifiesAndRedrawsTheRow();
     void statusLineAndLayout();
     void commandOpensThePage();
+    void editorOpensCentredOnTheMainWindow();
     void everyControlHasAName();
 
 private:
@@ -536,6 +543,35 @@ void TestBookList::commandOpensThePage()
     other.OnCommand(800);
     QCOMPARE(other.Tabs()->count(), 0);
     QCOMPARE(m_prompt->LastText(), kNoRight);
+}
+
+void TestBookList::editorOpensCentredOnTheMainWindow()
+{
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1280, 720));
+    CVellumstackDlg w(ProgramModules());
+    w.setGeometry(60, 20, 1180, 640);  // off the screen's centre
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.OnCommand(800);
+    auto* page = qobject_cast<CDlgFolioharbor*>(w.Page(800));
+    QVERIFY(page);
+    QRect placed;
+    const ModalWatch editor = WhenModal<CDlgBookInfoEdit>([&placed](CDlgBookInfoEdit* dlg) {
+        placed = dlg->frameGeometry();
+        dlg->reject();
+    });
+    Click(page, "btnAdd");
+    QVERIFY(editor.Ran());
+    const QPoint centre = w.frameGeometry().center();
+    QVERIFY2((placed.center() - centre).manhattanLength() <= 6,
+             qPrintable(QStringLiteral("editor at %1,%2 %3x%4; the window's centre %5,%6")
+                            .arg(placed.x())
+                            .arg(placed.y())
+                            .arg(placed.width())
+                            .arg(placed.height())
+                            .arg(centre.x())
+                            .arg(centre.y())));
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(placed));
 }
 
 void TestBookList::everyControlHasAName()

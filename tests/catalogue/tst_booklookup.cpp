@@ -1,5 +1,6 @@
 #include "ImageBytes.h"
 #include "LocalHttpServer.h"
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include "catalogue/BookLookup.h"
@@ -216,9 +217,10 @@ void TestBookLookup::firstStoreToDeliverKeepsTheList()
     Received got(lookup);
     lookup.Start(QStringLiteral("书"), m_folder->File(QStringLiteral("pic/tmp")));
     QTRY_VERIFY(got.finished.contains(winner));
-    // give the slower store time to answer and be turned away
+    // the slower store answers and is turned away
     QTRY_COMPARE(m_server->Requests().size(), 2);
-    QTest::qWait(std::max(firstDelay, secondDelay) + 400);
+    QVERIFY(BookLookup::WaitForSearches(20000));
+    DeliverPendingEvents();
 
     QCOMPARE(got.Names(), winner == 0 ? firstNames : secondNames);
     QCOMPARE(got.finished, QList<int>{winner});  // the loser stops without a notice
@@ -244,7 +246,8 @@ void TestBookLookup::newerSearchStopsTheOlderOne()
     got.Clear();
     lookup.Start(QStringLiteral("new"), m_folder->File(QStringLiteral("pic/tmp")));
     QTRY_VERIFY(BothFinished(got));
-    QTest::qWait(1500);  // longer than the old search needs for its next picture
+    QVERIFY(BookLookup::WaitForSearches(20000));  // the old search too, after its next picture
+    DeliverPendingEvents();
     QCOMPARE(got.Names(), (QStringList{QStringLiteral("新1"), QStringLiteral("新2")}));
     QCOMPARE(got.finished.size(), 2);
     // the old search gave up during its second picture and never asked for the third
@@ -437,7 +440,8 @@ void TestBookLookup::destroyedLookupIsNotReached()
         lookup.Start(QStringLiteral("x"), QString());
         QTRY_COMPARE(m_server->Requests().size(), 2);
     }
-    QTest::qWait(600);
+    QVERIFY(BookLookup::WaitForSearches(20000));
+    DeliverPendingEvents();
     QCOMPARE(delivered, 0);
 }
 

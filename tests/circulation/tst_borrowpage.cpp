@@ -3,8 +3,10 @@
 
 #include "app/Modules.h"
 #include "catalogue/BookStore.h"
+#include "circulation/CCounterCartBar.h"
 #include "catalogue/CDlgBookInfoEdit.h"
 #include "circulation/CDlgBookBrow.h"
+#include "circulation/CDlgCarDetail.h"
 #include "circulation/CDlgPay.h"
 #include "circulation/CartState.h"
 #include "session/Permissions.h"
@@ -37,6 +39,8 @@ private slots:
     void pickingChecksTheMember();
     void memberDisplay_data();
     void memberDisplay();
+    void valuesReachScreenReaders();
+    void cartCountWithSettleHint();
     void borrowingFillsTheCartOnly();
     void borrowRefusals_data();
     void borrowRefusals();
@@ -94,6 +98,28 @@ private:
     static QString Shown(CDlgBookBrow& page, const char* label)
     {
         return page.findChild<QLabel*>(QString::fromLatin1(label))->text();
+    }
+    // What a screen reader says for a control.
+    static QString Spoken(QWidget* w)
+    {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    }
+    static QString Spoken(CDlgBookBrow& page, const char* name)
+    {
+        return Spoken(page.findChild<QWidget*>(QString::fromLatin1(name)));
+    }
+    // Labels that show a value (named ones) but do not say it.
+    static QStringList SilentValues(QWidget* root)
+    {
+        QStringList silent;
+        for (QLabel* label : root->findChildren<QLabel*>()) {
+            if (label->objectName().isEmpty() || label->text().isEmpty())
+                continue;  // a caption
+            if (!Spoken(label).endsWith(label->text()))
+                silent << label->objectName() + u'=' + Spoken(label);
+        }
+        return silent;
     }
     static int RowOf(CDlgBookBrow& page, const QString& title)
     {
@@ -224,6 +250,54 @@ void TestBorrowPage::memberDisplay()
     page->Picker()->Edit()->clear();
     page->Picker()->HandleNotify(PickerCode::DropDown);
     QCOMPARE(Shown(*page, "memName") + Shown(*page, "memLimit") + Shown(*page, "memBorrowed"), QString());
+}
+
+void TestBorrowPage::valuesReachScreenReaders()
+{
+    auto page = Page();
+    QCOMPARE(Spoken(*page, "memName"), QStringLiteral("会员名"));  // nobody served: the caption alone
+    Pick(*page, QStringLiteral("A01"));
+    QCOMPARE(QStringList({Spoken(*page, "memName"), Spoken(*page, "memSex"), Spoken(*page, "memLimit"),
+                          Spoken(*page, "memBorrowed"), Spoken(*page, "memLeft")}),
+             QStringList({QStringLiteral("会员名 张三"), QStringLiteral("性别 男"), QStringLiteral("可借数量 3"),
+                          QStringLiteral("已借数量 0"), QStringLiteral("剩余次数 不限")}));
+    QVERIFY(page->Grid()->SelectRow(RowOf(*page, QStringLiteral("边城"))));
+    QCOMPARE(Spoken(*page, "bookTitle"), QStringLiteral("书名 边城"));
+    QCOMPARE(Spoken(*page, "bookAvailable"), QStringLiteral("现有数量 2本"));
+    QVERIFY2(SilentValues(page.get()).isEmpty(), qPrintable(SilentValues(page.get()).join(u',')));
+
+    // the cart window says whose cart it is
+    page->BorrowRow(RowOf(*page, QStringLiteral("边城")));
+    CDlgCarDetail cart(*m_carts);
+    QCOMPARE(Spoken(cart.findChild<QWidget*>(QStringLiteral("memName"))), QStringLiteral("会员姓名 张三"));
+    QCOMPARE(Spoken(cart.findChild<QWidget*>(QStringLiteral("cardNo"))), QStringLiteral("会员卡号 A01"));
+    QVERIFY2(SilentValues(&cart).isEmpty(), qPrintable(SilentValues(&cart).join(u',')));
+
+    // served, and gone: the values go silent with him
+    m_carts->NextCart();
+    QCOMPARE(Spoken(*page, "memName"), QStringLiteral("会员名"));
+    QCOMPARE(Spoken(cart.findChild<QWidget*>(QStringLiteral("memName"))), QStringLiteral("会员姓名"));
+}
+
+void TestBorrowPage::cartCountWithSettleHint()
+{
+    auto page = Page();
+    auto* count = page->findChild<QLabel*>(QStringLiteral("cartCount"));
+    auto* hint = page->findChild<QLabel*>(QStringLiteral("settleHint"));
+    QVERIFY(count && hint);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->text(), QStringLiteral("F9 结算"));
+    // beside the count, on its line
+    QVERIFY(hint->mapTo(page.get(), QPoint()).x() > count->mapTo(page.get(), QPoint()).x());
+    QVERIFY(qAbs(hint->mapTo(page.get(), hint->rect().center()).y() -
+                 count->mapTo(page.get(), count->rect().center()).y()) <= 2);
+    QCOMPARE(count->text(), QStringLiteral("0"));
+    Pick(*page, QStringLiteral("A01"));
+    page->BorrowRow(RowOf(*page, QStringLiteral("边城")));
+    QCOMPARE(count->text(), QStringLiteral("1"));
+    QCOMPARE(Spoken(count), QStringLiteral("小推车 1"));
+    m_carts->ClearEntries();
+    QCOMPARE(count->text(), QStringLiteral("0"));
 }
 
 void TestBorrowPage::borrowingFillsTheCartOnly()
@@ -462,6 +536,10 @@ void TestBorrowPage::inTheMainWindow()
     Pick(*page, QStringLiteral("A01"));
     page->BorrowRow(RowOf(*page, QStringLiteral("边城")));
     QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), CXMLWnd::MarkupToPlain(CartState::BadgeText(1)));
+    // the button's tooltip keeps its F9 hint whatever the cart holds
+    const QString tip = w.TopPane()->Item(QStringLiteral("btnCar"))->toolTip();
+    QVERIFY2(tip.contains(QStringLiteral("F9")) && tip.contains(CXMLWnd::MarkupToPlain(CartState::BadgeText(1))),
+             qPrintable(tip));
     bool opened = false;
     WhenModal<CDlgPay>([&](CDlgPay* pay) {
         opened = true;

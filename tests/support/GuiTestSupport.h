@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTemporaryFile>
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
@@ -121,6 +123,40 @@ inline void ChooseFile(QFileDialog* chooser, const QString& path)
     QVERIFY2(name, "the file chooser has no file-name field");
     name->setText(path);
     static_cast<QDialog*>(chooser)->accept();
+}
+
+// For a test's static initMain(), before the application starts: the
+// offscreen platform with one screen of this size instead of its 800 x 600,
+// room for the main window and dialogs beside it. A test run on another
+// platform keeps it.
+inline void UseOffscreenScreen(int width, int height)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen")
+        return;
+    static QTemporaryFile config(QDir::tempPath() + QStringLiteral("/quillory-screen-XXXXXX.json"));
+    if (!config.open())
+        return;
+    config.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                                R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                     .arg(width)
+                     .arg(height)
+                     .toUtf8());
+    config.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+}
+
+// Delivers every event already posted or queued by the window system, and
+// those they post in turn, without letting time pass. A test that then finds
+// that something did not happen knows it did not come late: nothing waits
+// on a clock.
+inline void DeliverPendingEvents()
+{
+    for (int round = 0; round < 5; ++round) {  // a delivered event may post the next
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 inline void Click(QWidget* parent, const char* buttonName)

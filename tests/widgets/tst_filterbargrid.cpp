@@ -1,4 +1,5 @@
 #include "widgets/CFilterBarGridCtrl.h"
+#include "widgets/ColumnFit.h"
 
 #include <QAbstractProxyModel>
 #include <QApplication>
@@ -133,6 +134,7 @@ private slots:
     void filteringKeepsOrDropsTheCurrentRow();
     void rowEditsKeepRecordsAttached();
     void appearance();
+    void columnsFitTheirContents();
     void visibleTableFollowsFilterAndSort();
     void printsToPdf();
 };
@@ -454,7 +456,7 @@ void TestFilterBarGrid::appearance()
     QCOMPARE(grid.viewport()->x(), grid.frameWidth() + 30);
     QCOMPARE(grid.selectionBehavior(), QAbstractItemView::SelectRows);
 
-    // Columns fill the width in the proportions asked for.
+    // Columns fill the width.
     const auto totalWidth = [&] {
         int total = 0;
         for (int column = 0; column < grid.ColumnCount(); ++column)
@@ -462,7 +464,6 @@ void TestFilterBarGrid::appearance()
         return total;
     };
     QCOMPARE(totalWidth(), grid.viewport()->width());
-    QVERIFY(qAbs(grid.columnWidth(1) * 60 - grid.columnWidth(0) * 200) <= 200);
     grid.resize(900, 400);
     QTRY_COMPARE(totalWidth(), grid.viewport()->width());
 
@@ -481,6 +482,60 @@ void TestFilterBarGrid::appearance()
     // The count column is centred, header and cells.
     QCOMPARE(grid.model()->index(0, 3).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     QCOMPARE(grid.model()->headerData(3, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+}
+
+// The member list as it was: card number, phone and date cut to "000000…"
+// while an empty remark column, asked wide by the page, took the room.
+void TestFilterBarGrid::columnsFitTheirContents()
+{
+    CFilterBarGridCtrl grid;
+    grid.ApplyListDefaults();
+    for (const auto& [title, width] : {std::pair{"会员卡号", 40}, {"电话", 40}, {"登记日期", 40}, {"备注", 400}})
+        grid.InsertColumn(-1, QString::fromUtf8(title), width);
+    for (int i = 0; i < 30; ++i)
+        grid.AddRow({QStringLiteral("0000001234%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("13800138000"),
+                     QStringLiteral("2024-03-08 09:00:00"), QString()});
+    grid.resize(1000, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.AdjustLayout();
+
+    QHeaderView* header = grid.horizontalHeader();
+    const auto showsWhole = [&](int column) {
+        // as wide as the view itself asks for its cells and the title
+        const QAbstractItemView& view = grid;
+        return grid.columnWidth(column) >= view.sizeHintForColumn(column) &&
+               grid.columnWidth(column) >= header->sectionSizeHint(column);
+    };
+    const auto total = [&] {
+        int sum = 0;
+        for (int column = 0; column < grid.ColumnCount(); ++column)
+            sum += grid.columnWidth(column);
+        return sum;
+    };
+    for (int column = 0; column < 3; ++column)
+        QVERIFY2(showsWhole(column), qPrintable(grid.ColumnTitle(column)));
+    QVERIFY(grid.columnWidth(3) < grid.columnWidth(0));  // the empty remark gave its room away
+    QCOMPARE(total(), grid.viewport()->width());           // and the room left over is shared
+
+    // A very long remark is cut at the cap; the others still show whole and
+    // the list scrolls sideways instead of squeezing them.
+    grid.resize(500, 400);
+    grid.SetItemText(7, 3, QStringLiteral("很长的备注").repeated(40));
+    grid.AdjustLayout();
+    QCOMPARE(grid.columnWidth(3), ColumnFit::kMaxWidth);
+    for (int column = 0; column < 3; ++column)
+        QVERIFY2(showsWhole(column), qPrintable(grid.ColumnTitle(column)));
+    QVERIFY(total() > grid.viewport()->width());
+    QTRY_VERIFY(grid.horizontalScrollBar()->maximum() > 0);
+
+    // A column the operator dragged keeps his width over the next load.
+    header->resizeSection(1, 60);
+    grid.RemoveAll();
+    grid.AddRow({QStringLiteral("1"), QStringLiteral("13800138000"), QString(), QStringLiteral("很长的备注").repeated(40)});
+    grid.AdjustLayout();
+    QCOMPARE(grid.columnWidth(1), 60);
+    QVERIFY(showsWhole(0));
 }
 
 void TestFilterBarGrid::visibleTableFollowsFilterAndSort()

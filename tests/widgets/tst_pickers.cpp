@@ -1,3 +1,5 @@
+#include "GuiTestSupport.h"
+
 #include "widgets/CCombGrid.h"
 #include "widgets/CComboBoxTree.h"
 #include "widgets/CCstmComboBox.h"
@@ -310,7 +312,7 @@ void TestPickers::typingKeepsFocusInField()
 {
     MemberPage p;
     Type(p.Field(), "13");
-    QTest::qWait(20);  // let any window activation settle
+    DeliverPendingEvents();  // any window activation the list caused
     QVERIFY(p.picker->IsPopupShown());
     QCOMPARE(QApplication::focusWidget(), p.Field());
     Type(p.Field(), "8");
@@ -353,7 +355,7 @@ void TestPickers::enterAcceptsCurrentRow()
     QVERIFY(hiddenWhenHeard);
     QCOMPARE(recordWhenHeard, static_cast<void*>(&p.members[1]));
     QVERIFY(p.page.keys.isEmpty());  // the key stopped at the picker
-    QTest::qWait(20);
+    DeliverPendingEvents();
     QVERIFY(!p.picker->IsPopupShown());  // the new text does not open it again
     QVERIFY(!p.picker->IsListOpen());
     QCOMPARE(CountCode(*p.spy, PickerCode::DropDown), 0);
@@ -547,7 +549,7 @@ void TestPickers::categoryClickChoosesBelowTopLevel()
     QCOMPARE(p.picker->chosenRecord, chosen ? static_cast<void*>(&p.recs[item]) : nullptr);
     QCOMPARE(p.picker->GetText(), chosen ? p.recs[item].name : QStringLiteral("旧"));
     QCOMPARE(p.picker->Edit()->text(), p.picker->GetText());
-    QTest::qWait(20);
+    DeliverPendingEvents();
     QCOMPARE(p.picker->IsPopupShown(), !chosen);  // a choice does not reopen it
 }
 
@@ -639,7 +641,7 @@ void TestPickers::categoryClickOnPickerToggles()
     QTest::mouseClick(p.page.windowHandle(), Qt::LeftButton, {}, onPicker);
     QVERIFY(p.picker->IsPopupShown());
     QTest::mouseClick(p.page.windowHandle(), Qt::LeftButton, {}, onPicker);
-    QTest::qWait(20);
+    DeliverPendingEvents();
     QVERIFY(!p.picker->IsPopupShown());
     QCOMPARE(p.picker->chosenRecord, nullptr);
 }
@@ -686,7 +688,7 @@ void TestPickers::shelfClickToggles()
     const QRect picker(p.picker->mapToGlobal(QPoint(0, 0)), p.picker->size());
     QCOMPARE(p.Tree()->geometry(), QRect(picker.left(), picker.bottom() + 1 + 1, p.picker->width(), 200));
     p.ClickPicker();
-    QTest::qWait(20);
+    DeliverPendingEvents();
     QVERIFY(!p.picker->IsTreeShown());
     QVERIFY(p.chosen.isEmpty());
     QTest::keyClick(p.picker, Qt::Key_Down, Qt::AltModifier);

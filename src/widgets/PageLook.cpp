@@ -1,0 +1,65 @@
+#include "widgets/PageLook.h"
+
+#include <QHBoxLayout>
+#include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace PageLook {
+
+void PaintBackground(QWidget* w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, Background());
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+QPushButton* Button(const QString& text, const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QHBoxLayout* ButtonRow(const QList<QPushButton*>& buttons, Qt::AlignmentFlag side)
+{
+    auto* row = new QHBoxLayout;
+    if (side == Qt::AlignRight)
+        row->addStretch();
+    for (QPushButton* b : buttons)
+        row->addWidget(b);
+    if (side != Qt::AlignRight)
+        row->addStretch();
+    return row;
+}
+
+namespace {
+
+QVBoxLayout* PageColumn(QWidget* page, const QList<QPushButton*>& buttons)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    layout->addLayout(ButtonRow(buttons));
+    return layout;
+}
+
+} // namespace
+
+QBoxLayout* ButtonsOver(QWidget* page, const QList<QPushButton*>& buttons, QWidget* body)
+{
+    QVBoxLayout* layout = PageColumn(page, buttons);
+    layout->addWidget(body, 1);
+    return layout;
+}
+
+QBoxLayout* ButtonsOver(QWidget* page, const QList<QPushButton*>& buttons, QLayout* body)
+{
+    QVBoxLayout* layout = PageColumn(page, buttons);
+    layout->addLayout(body, 1);
+    return layout;
+}
+
+} // namespace PageLook

@@ -1,0 +1,33 @@
+#pragma once
+#include <QColor>
+#include <QList>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLayout;
+class QPushButton;
+class QString;
+class QWidget;
+
+// The look every page and its dialogs share: the sky-blue background and the
+// row of command buttons over the page's list.
+namespace PageLook {
+
+inline QColor Background() { return QColor(135, 206, 235); }
+
+// Fills `w` with the page background.
+void PaintBackground(QWidget* w);
+
+// A command button that tests and automation find by `name`.
+QPushButton* Button(const QString& text, const char* name, QWidget* parent);
+
+// The buttons in a row, pushed to the left (or, for a dialog's closing
+// buttons, to the right).
+QHBoxLayout* ButtonRow(const QList<QPushButton*>& buttons, Qt::AlignmentFlag side = Qt::AlignLeft);
+
+// The list pages' one layout: the buttons in a row over `body`, which takes
+// the rest of the page, 8 from its edges.
+QBoxLayout* ButtonsOver(QWidget* page, const QList<QPushButton*>& buttons, QWidget* body);
+QBoxLayout* ButtonsOver(QWidget* page, const QList<QPushButton*>& buttons, QLayout* body);
+
+} // namespace PageLook
