@@ -4,12 +4,19 @@
 // same texts. The fair comparison filters the same one column as the filter
 // bar's field; the regular expression over all six columns (what such a
 // search box usually does) is reported as a second, separate figure.
+// Before anything is timed every arm must show the same rows in the same order
+// after every keystroke, or the run fails.
+//
+// The proxy behind a shown view takes tens of seconds on some keys, so a plain
+// run compares our grid in a shown view with the proxy without a view (which
+// only flatters the proxy); --proxy-in-view adds the proxy behind a view.
 #include <benchmark/benchmark.h>
 
 #include "common/PinyinInitials.h"
 #include "widgets/CFilterBarGridCtrl.h"
 #include "widgets/GridModel.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -21,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -62,6 +70,19 @@ const QList<QStringList>& Texts()
     return rows;
 }
 
+// Source rows (the order the rows were added) in the order shown.
+std::vector<int> ShownSourceRows(const QAbstractItemModel* shown)
+{
+    const auto* proxy = qobject_cast<const QAbstractProxyModel*>(shown);
+    std::vector<int> rows;
+    if (!proxy)
+        return rows;
+    rows.reserve(proxy->rowCount());
+    for (int position = 0; position < proxy->rowCount(); ++position)
+        rows.push_back(proxy->mapToSource(proxy->index(position, 0)).row());
+    return rows;
+}
+
 const QStringList kTitles = {QStringLiteral("条码"), QStringLiteral("书名"), QStringLiteral("拼音码"),
                              QStringLiteral("库存"), QStringLiteral("出版社"), QStringLiteral("价格")};
 
@@ -83,6 +104,7 @@ struct OurGrid {
     }
     void Filter(int column, const QString& text) { grid.FilterEdit(column)->setText(text); }
     int Shown() const { return grid.VisibleRowCount(); }
+    std::vector<int> ShownRows() const { return ShownSourceRows(grid.model()); }
 };
 
 // The same rows in a QStandardItemModel behind a regular-expression proxy.
@@ -126,6 +148,7 @@ struct RegexSearch {
             QRegularExpression(QRegularExpression::escape(text), QRegularExpression::CaseInsensitiveOption));
     }
     int Shown() const { return grid->proxy.rowCount(); }
+    std::vector<int> ShownRows() const { return ShownSourceRows(&grid->proxy); }
 };
 
 struct Keystroke {
@@ -171,10 +194,89 @@ void BM_Keystroke(benchmark::State& state, Grid* grid, const Keystroke* key)
     grid->Filter(key->column, QString());
 }
 
+// One arm against the rows our model-only grid shows: true when the same rows
+// are shown in the same order, else what differs is printed.
+bool SameRows(const char* arm, const std::vector<int>& rows, const std::vector<int>& expected,
+              const Keystroke& key, const QString& text)
+{
+    if (rows == expected)
+        return true;
+    size_t at = 0;
+    while (at < rows.size() && at < expected.size() && rows[at] == expected[at])
+        ++at;
+    std::fprintf(stderr, "bench_grid_filter: '%s' in column %d (%s): %s shows %zu rows, ours %zu; "
+                         "first difference at position %zu:\n",
+                 qPrintable(text), key.column, key.name, arm, rows.size(), expected.size(), at);
+    const auto print = [at](const char* who, const std::vector<int>& shown) {
+        if (at < shown.size())
+            std::fprintf(stderr, "  %-30s row %d: %s\n", who, shown[at],
+                         qPrintable(Texts()[shown[at]].join(QStringLiteral(" | "))));
+        else
+            std::fprintf(stderr, "  %-30s no more rows\n", who);
+    };
+    print("ours", expected);
+    print(arm, rows);
+    return false;
+}
+
+struct Arms {
+    OurGrid& ours;
+    OurGrid& oursShown;
+    RegexSearch sameColumn;
+    RegexSearch sixColumns;
+    ReferenceGrid* referenceShown;  // null unless the proxy behind a view is timed
+};
+
+// Every keystroke as the timing replays it (the text before, then after, then
+// the field cleared), each arm compared with our model-only grid.
+bool CheckKeystrokes(Arms arms)
+{
+    bool same = true;
+    for (const Keystroke& key : Keystrokes()) {
+        for (const QString& text : {key.before, key.after}) {
+            arms.ours.Filter(key.column, text);
+            const std::vector<int> expected = arms.ours.ShownRows();
+            const auto check = [&](const char* name, auto& arm) {
+                arm.Filter(key.column, text);
+                same = SameRows(name, arm.ShownRows(), expected, key, text) && same;
+            };
+            check("ours in a shown view", arms.oursShown);
+            check("regex same column", arms.sameColumn);
+            check("regex six columns", arms.sixColumns);
+            if (arms.referenceShown) {
+                RegexSearch sameShown{arms.referenceShown, false}, sixShown{arms.referenceShown, true};
+                check("regex same column in a view", sameShown);
+                check("regex six columns in a view", sixShown);
+            }
+        }
+        arms.ours.Filter(key.column, QString());
+        arms.oursShown.Filter(key.column, QString());
+        arms.sameColumn.Filter(key.column, QString());
+        if (arms.referenceShown)
+            RegexSearch{arms.referenceShown, false}.Filter(key.column, QString());
+    }
+    return same;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// Up to `rounds` runs of one keystroke, fewer when the runs so far took over
+// a second together: the proxy's slow keys would take minutes otherwise.
+double RegexMedianMs(RegexSearch search, const Keystroke& key, int rounds, int* runs)
+{
+    std::vector<double> ms;
+    double total = 0;
+    while (int(ms.size()) < rounds && (ms.empty() || total < 1000)) {
+        ms.push_back(KeystrokeMs(search, key));
+        total += ms.back();
+    }
+    *runs = int(ms.size());
+    return Median(ms);
 }
 
 } // namespace
@@ -183,61 +285,100 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bool proxyInView = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--proxy-in-view") == 0) {
+            proxyInView = true;
+        } else {
+            std::fprintf(stderr, "bench_grid_filter: unknown option %s (benchmark options or --proxy-in-view)\n",
+                         argv[i]);
+            return 2;
+        }
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QElapsedTimer phase;
+    phase.start();
 
     std::fprintf(stderr, "building %d rows...\n", kRows);
     Texts();
     OurGrid ours(false);
     ReferenceGrid reference(false);
     OurGrid oursShown(true);
-    ReferenceGrid referenceShown(true);
+    std::unique_ptr<ReferenceGrid> referenceShown;
+    if (proxyInView)
+        referenceShown = std::make_unique<ReferenceGrid>(true);
     RegexSearch sameColumn{&reference, false};
     RegexSearch sixColumns{&reference, true};
-    RegexSearch sameColumnShown{&referenceShown, false};
-    RegexSearch sixColumnsShown{&referenceShown, true};
 
+    std::fprintf(stderr, "built in %.1f s; comparing the rows each arm shows...\n", phase.restart() / 1000.0);
+    if (!CheckKeystrokes({ours, oursShown, sameColumn, sixColumns, referenceShown.get()})) {
+        std::fprintf(stderr, "bench_grid_filter: the arms show different rows; nothing timed\n");
+        return 1;
+    }
+    std::printf("checked in %.1f s: after each keystroke every arm (ours alone and in a shown view, the regex\n"
+                "proxy on the same column and on six columns%s) shows the same rows in the same order\n",
+                phase.restart() / 1000.0, proxyInView ? ", alone and behind a shown view" : "");
+
+    // Ours only: the proxy takes seconds on some keys and is timed in the
+    // summary, interleaved with ours.
     for (const Keystroke& key : Keystrokes()) {
         benchmark::RegisterBenchmark((std::string("ours/model/") + key.name).c_str(),
                                      BM_Keystroke<OurGrid>, &ours, &key)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("regex same column/model/") + key.name).c_str(),
-                                     BM_Keystroke<RegexSearch>, &sameColumn, &key)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("regex six columns/model/") + key.name).c_str(),
-                                     BM_Keystroke<RegexSearch>, &sixColumns, &key)
-            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("ours/view/") + key.name).c_str(),
                                      BM_Keystroke<OurGrid>, &oursShown, &key)
             ->Unit(benchmark::kMillisecond)->Iterations(20);
-        // The regular-expression proxy behind a view takes seconds per key
-        // on some keys; it is timed in the summary only.
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::fprintf(stderr, "benchmarks in %.1f s\n", phase.restart() / 1000.0);
 
-    // Summary: interleaved medians, all arms on the same data and state.
-    std::printf("\n%d rows x %d columns; one keystroke's filter pass (median ms)\n", kRows, int(kTitles.size()));
-    const auto summarise = [](const char* label, OurGrid& a, RegexSearch same, RegexSearch six, int rounds) {
-        for (const Keystroke& key : Keystrokes()) {
-            std::vector<double> oursMs, sameMs, sixMs;
-            for (int i = 0; i < rounds; ++i) {
-                oursMs.push_back(KeystrokeMs(a, key));
-                sameMs.push_back(KeystrokeMs(same, key));
-                sixMs.push_back(KeystrokeMs(six, key));
-            }
-            a.Filter(key.column, QString());
-            same.Filter(key.column, QString());
-            six.Filter(key.column, QString());
-            const double o = Median(oursMs);
-            const double r = Median(sameMs);
-            const double r6 = Median(sixMs);
-            std::printf("%-6s %-30s ours %8.2f ms  regex proxy, same column %9.2f ms  ratio %6.1fx "
-                        "(target >= 3)  within one 60 Hz frame: %s\n",
-                        label, key.name, o, r, r / o, o < kFrameMs ? "yes" : "no");
-            std::printf("%-6s %-30s %16s  regex proxy, six columns %9.2f ms  ratio %6.1fx (not like for like)\n",
-                        label, "", "", r6, r6 / o);
-        }
+    // Summary: per key, every arm in turn on the same data and state.
+    std::printf("\n%d rows x %d columns; one keystroke's filter pass (median ms; ours of 9 runs, each proxy arm\n"
+                "of up to 3, fewer once its runs pass a second: the count in brackets)\n",
+                kRows, int(kTitles.size()));
+    struct Proxy {
+        double same = 0, six = 0;
+        int sameRuns = 0, sixRuns = 0;
     };
-    summarise("model", ours, sameColumn, sixColumns, 9);
-    summarise("view", oursShown, sameColumnShown, sixColumnsShown, 3);
+    const auto oursMedian = [](OurGrid& grid, const Keystroke& key) {
+        std::vector<double> ms;
+        for (int i = 0; i < 9; ++i)
+            ms.push_back(KeystrokeMs(grid, key));
+        grid.Filter(key.column, QString());
+        return Median(ms);
+    };
+    const auto proxyMedians = [](RegexSearch same, RegexSearch six, const Keystroke& key) {
+        Proxy p;
+        p.same = RegexMedianMs(same, key, 3, &p.sameRuns);
+        same.Filter(key.column, QString());
+        p.six = RegexMedianMs(six, key, 3, &p.sixRuns);
+        six.Filter(key.column, QString());
+        return p;
+    };
+    const auto print = [](const char* label, const Keystroke& key, double o, const Proxy& p) {
+        std::printf("%-6s %-30s ours %8.2f ms  regex proxy, same column %9.2f ms (%d) ratio %6.1fx "
+                    "(target >= 3)  within one 60 Hz frame: %s\n",
+                    label, key.name, o, p.same, p.sameRuns, p.same / o, o < kFrameMs ? "yes" : "no");
+        std::printf("%-6s %-30s %16s  regex proxy, six columns %9.2f ms (%d) ratio %6.1fx (not like for like)\n",
+                    label, "", "", p.six, p.sixRuns, p.six / o);
+    };
+    std::vector<double> oursView;
+    std::vector<Proxy> proxyView;
+    for (const Keystroke& key : Keystrokes()) {
+        const double o = oursMedian(ours, key);
+        const Proxy p = proxyMedians(sameColumn, sixColumns, key);
+        print("model", key, o, p);
+        oursView.push_back(oursMedian(oursShown, key));
+        proxyView.push_back(referenceShown ? proxyMedians(RegexSearch{referenceShown.get(), false},
+                                                          RegexSearch{referenceShown.get(), true}, key)
+                                           : p);
+    }
+    if (!referenceShown)
+        std::printf("ours in a shown view against the proxy without a view, figures above (--proxy-in-view puts "
+                    "it behind one):\n");
+    for (size_t k = 0; k < Keystrokes().size(); ++k)
+        print("view", Keystrokes()[k], oursView[k], proxyView[k]);
+    std::fprintf(stderr, "summary in %.1f s\n", phase.restart() / 1000.0);
     return 0;
 }

@@ -1,3 +1,12 @@
+// One keystroke in the borrowing page's member picker on 20,000 members,
+// against a QSortFilterProxyModel with a case-insensitive pattern over all
+// columns of a QStandardItemModel holding the same texts. Before anything is
+// timed both lists must show the same rows in the same order after every
+// keystroke, or the run fails.
+//
+// Loading the list is timed as well: the picker builds its per-row match keys
+// (each row's cells upper-cased, spaces removed) when its rows are set, where
+// the proxy keeps no keys and pays on every keystroke instead.
 #include <benchmark/benchmark.h>
 
 #include "common/PinyinInitials.h"
@@ -66,6 +75,14 @@ struct Ours {
     }
     void Filter(const QString& text) { picker.Popup()->ApplyFilter(text); }
     int Shown() const { return picker.Popup()->ShownRowCount(); }
+    // Load-order rows in the order shown.
+    std::vector<int> ShownRows() const
+    {
+        std::vector<int> rows;
+        for (int position = 0; position < Shown(); ++position)
+            rows.push_back(picker.Popup()->ShownRow(position));
+        return rows;
+    }
 };
 
 // What one writes first: a proxy with a case-insensitive pattern over all
@@ -89,6 +106,13 @@ struct Reference {
             QRegularExpression(QRegularExpression::escape(text), QRegularExpression::CaseInsensitiveOption));
     }
     int Shown() const { return proxy.rowCount(); }
+    std::vector<int> ShownRows() const
+    {
+        std::vector<int> rows;
+        for (int position = 0; position < Shown(); ++position)
+            rows.push_back(proxy.mapToSource(proxy.index(position, 0)).row());
+        return rows;
+    }
 };
 
 // Built after the application object and destroyed before it.
@@ -137,6 +161,71 @@ void BM_Proxy(benchmark::State& state)
 BENCHMARK(BM_Ours)->DenseRange(0, std::size(kKeystrokes) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Proxy)->DenseRange(0, std::size(kKeystrokes) - 1)->Unit(benchmark::kMillisecond);
 
+// The list built from the members' cells: the picker with its match keys,
+// the proxy's items. Tearing it down is not timed.
+template <class Impl>
+void BM_Load(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto impl = std::make_unique<Impl>();
+        benchmark::DoNotOptimize(impl->Shown());
+        state.PauseTiming();
+        impl.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_TEMPLATE(BM_Load, Ours)->Name("BM_Ours/load")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Load, Reference)->Name("BM_Proxy/load")->Unit(benchmark::kMillisecond);
+
+template <class Impl>
+double LoadMs()
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto impl = std::make_unique<Impl>();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    benchmark::DoNotOptimize(impl->Shown());
+    return ms;
+}
+
+// Both lists after the same text: true when they show the same rows in the
+// same order, else what differs is printed.
+bool SameRowsShown(const char* text)
+{
+    const std::vector<int> ours = TheOurs().ShownRows(), proxy = TheReference().ShownRows();
+    if (ours == proxy)
+        return true;
+    size_t at = 0;
+    while (at < ours.size() && at < proxy.size() && ours[at] == proxy[at])
+        ++at;
+    std::fprintf(stderr, "bench_member_picker: after '%s' the picker shows %zu rows, the proxy %zu; "
+                         "first difference at position %zu:\n",
+                 text, ours.size(), proxy.size(), at);
+    const auto print = [at](const char* arm, const std::vector<int>& rows) {
+        if (at < rows.size())
+            std::fprintf(stderr, "  %-6s row %d: %s\n", arm, rows[at],
+                         qPrintable(Members()[rows[at]].join(QStringLiteral(" | "))));
+        else
+            std::fprintf(stderr, "  %-6s no more rows\n", arm);
+    };
+    print("picker", ours);
+    print("proxy", proxy);
+    return false;
+}
+
+// Every keystroke as the timing replays it: the text before, then after.
+bool CheckKeystrokes()
+{
+    bool same = true;
+    for (const Keystroke& k : kKeystrokes)
+        for (const char* text : {k.from, k.to}) {
+            TheOurs().Filter(QString::fromLatin1(text));
+            TheReference().Filter(QString::fromLatin1(text));
+            same = SameRowsShown(text) && same;
+        }
+    return same;
+}
+
 template <class Impl>
 double KeystrokeMs(Impl& impl, const Keystroke& k)
 {
@@ -163,18 +252,28 @@ int main(int argc, char** argv)
     g_ours = ours.get();
     g_reference = reference.get();
     benchmark::Initialize(&argc, argv);
+
+    if (!CheckKeystrokes()) {
+        std::fprintf(stderr, "bench_member_picker: the picker and the proxy show different rows; nothing timed\n");
+        return 1;
+    }
+    std::printf("checked: after each of the %zu keystrokes both lists show the same rows in the same order\n",
+                std::size(kKeystrokes));
+
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     // Interleaved medians, so both see the same cache and heap state.
     std::printf("\n%d members x 6 columns, one keystroke, median of 15:\n", kMembers);
     double worstOurs = 0, worstRatio = 1e9;
+    bool same = true;
     for (const Keystroke& k : kKeystrokes) {
         std::vector<double> ours, proxy;
         for (int round = 0; round < 15; ++round) {
             ours.push_back(KeystrokeMs(TheOurs(), k));
             proxy.push_back(KeystrokeMs(TheReference(), k));
         }
+        same = SameRowsShown(k.to) && same;
         const double o = Median(ours), p = Median(proxy);
         worstOurs = std::max(worstOurs, o);
         worstRatio = std::min(worstRatio, p / o);
@@ -183,5 +282,32 @@ int main(int argc, char** argv)
     }
     std::printf("slowest keystroke ours %.3f ms (target < 16.7), smallest ratio %.1f (target >= 3)\n",
                 worstOurs, worstRatio);
+
+    std::vector<double> oursLoad, proxyLoad;
+    for (int round = 0; round < 5; ++round) {
+        oursLoad.push_back(LoadMs<Ours>());
+        proxyLoad.push_back(LoadMs<Reference>());
+    }
+    const double lo = Median(oursLoad), lp = Median(proxyLoad);
+    std::printf("\nloading the list once, median of 5 (ours includes building every row's match key):\n"
+                "  ours %.1f ms, proxy %.1f ms, ratio %.1f (proxy / ours, as above)\n",
+                lo, lp, lp / lo);
+
+    // The initials are part of the member's record, made when it is saved;
+    // both lists get them as a ready cell.
+    QElapsedTimer timer;
+    timer.start();
+    int letters = 0;
+    for (const QStringList& cells : Members())
+        letters += int(PinyinInitials(cells.at(1)).size());
+    benchmark::DoNotOptimize(letters);
+    std::printf("  not in either figure: the pinyin-initials column, stored with each member when it is saved and\n"
+                "  read from the file; making it for all %d names takes %.1f ms\n",
+                kMembers, timer.nsecsElapsed() / 1e6);
+
+    if (!same) {
+        std::fprintf(stderr, "bench_member_picker: the lists differed after timing\n");
+        return 1;
+    }
     return 0;
 }
