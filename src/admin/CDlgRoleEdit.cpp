@@ -22,7 +22,8 @@ CDlgRoleEdit::CDlgRoleEdit(const RoleRecord* role, QWidget* parent) : QDialog(pa
         m_role = *role;
 
     QList<PermissionRecord> permissions;
-    OperatorStore(App::Db()).ListPermissions(permissions);
+    if (const DbStatus st = OperatorStore(App::Db()).ListPermissions(permissions); !st)
+        Prompt::Error(st.reason, QStringLiteral("提示"));
     m_name = new QLineEdit(m_role.name, this);
     m_name->setObjectName(QStringLiteral("roleName"));
     m_boxes = new PermissionBoxes(permissions, true, this);

@@ -24,7 +24,8 @@ CDlgUserEdit::CDlgUserEdit(const OperatorRecord* op, QWidget* parent) : QDialog(
 
     OperatorStore store(App::Db());
     QList<PermissionRecord> permissions;
-    store.ListPermissions(permissions);
+    if (const DbStatus st = store.ListPermissions(permissions); !st)
+        Prompt::Error(st.reason, QStringLiteral("提示"));
 
     m_name = new QLineEdit(m_op.name, this);
     m_name->setObjectName(QStringLiteral("userName"));
@@ -87,7 +88,8 @@ bool CDlgUserEdit::IsSuper() const { return m_editing && OperatorRules::IsSuper(
 
 void CDlgUserEdit::FillRoles()
 {
-    OperatorStore(App::Db()).ListRoles(m_roles);
+    if (const DbStatus st = OperatorStore(App::Db()).ListRoles(m_roles); !st)
+        Prompt::Error(st.reason, QStringLiteral("提示"));
     for (const RoleRecord& r : m_roles)
         m_role->addItem(r.name, r.id);
     m_role->setCurrentIndex(m_editing ? m_role->findData(m_op.roleId) : -1);

@@ -46,7 +46,8 @@ CDlgUserRoleManage::CDlgUserRoleManage(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("CDlgUserRoleManage"));
     setWindowTitle(QStringLiteral("用户&角色管理"));
     QList<PermissionRecord> permissions;
-    OperatorStore(App::Db()).ListPermissions(permissions);
+    if (const DbStatus st = OperatorStore(App::Db()).ListPermissions(permissions); !st)
+        Prompt::Error(st.reason, QStringLiteral("提示"));
 
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(BuildPage(QStringLiteral("User"), permissions, m_users, m_userBits,

@@ -90,12 +90,14 @@ LoginGate::Outcome LoginGate::Attempt(const QString& name, const QString& passwo
     if (check == Password::Check::Wrong)
         return WrongPassword(name, op, nowTime);
 
+    // the right password logs in even when these writes fail: the lock is
+    // tried again at the next login, the plain password kept until then
     if (op.locked > 0) {
         op.locked = 0;
-        store.UpdateOperator(op);
+        static_cast<void>(store.UpdateOperator(op));
     }
     if (check == Password::Check::RightButPlain)
-        store.UpdateOperator(op, &password);  // an older file's plain password becomes a hash
+        static_cast<void>(store.UpdateOperator(op, &password));  // an older file's plain password becomes a hash
 
     m_current.id = op.id;
     m_current.locked = op.locked;
@@ -103,7 +105,7 @@ LoginGate::Outcome LoginGate::Attempt(const QString& name, const QString& passwo
     m_current.roleName = op.roleName;
     m_current.roleId = op.roleId;
     m_current.permission = op.permission;
-    store.SaveLoginRecord(op.id, remember, now);  // a failure here does not stop the login
+    static_cast<void>(store.SaveLoginRecord(op.id, remember, now));  // a failure here does not stop the login
     return {true, {}};
 }
 
@@ -117,7 +119,8 @@ LoginGate::Outcome LoginGate::WrongPassword(const QString& name, OperatorRecord&
     // the third failure locks the name, and so does every further one
     if (op.id != 0) {
         op.locked = 1;
-        OperatorStore(m_db).UpdateOperator(op);
+        // the name is locked in cfg.ini below whatever the table says
+        static_cast<void>(OperatorStore(m_db).UpdateOperator(op));
     }
     if (!name.isEmpty())
         m_cfg.Write(Cfg::LoginSection, name, TimeText(now.addSecs(kLockSeconds)));

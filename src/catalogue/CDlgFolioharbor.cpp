@@ -9,6 +9,7 @@
 #include "session/AppState.h"
 #include "shell/PermissionCheck.h"
 #include "widgets/CFilterBarGridCtrl.h"
+#include "widgets/GridFilterProxy.h"
 #include "widgets/GridModel.h"
 
 #include <QComboBox>

@@ -52,7 +52,9 @@ CDlgPay::CDlgPay(MemberCart& cart, QWidget* parent) : QDialog(parent), m_cart(ca
     setWindowTitle(QStringLiteral("结算"));
 
     QList<CouponInfo> unspent;
-    CouponStore(App::Db()).LoadUnspentCoupons(unspent);
+    // without the coupons the bill can still be paid from the account and in cash
+    if (const DbStatus st = CouponStore(App::Db()).LoadUnspentCoupons(unspent); !st)
+        Prompt::Error(st.reason, QStringLiteral("提示"));
     if (cart.member.id != -1) {
         // the balance and type as they are now, not as the picker loaded them
         MemberCart fresh;

@@ -5,7 +5,8 @@
 // reason to show. Codes agree across the stores:
 //   0 success, -1 a failure (the reason says which), 1 "already exists".
 // The engine's own codes stay inside the database object.
-struct DbStatus {
+// [[nodiscard]]: a status nobody looks at is a failure nobody hears of.
+struct [[nodiscard]] DbStatus {
     static constexpr int kOk = 0;
     static constexpr int kFailed = -1;
     static constexpr int kExists = 1;

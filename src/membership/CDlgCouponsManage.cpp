@@ -46,7 +46,8 @@ void CDlgCouponsManage::Load()
     m_grid->RemoveAll();
     m_records.clear();
     QList<CouponInfo> coupons;
-    CouponStore(App::Db()).LoadCoupons(coupons);  // a failed load leaves the list empty
+    if (const DbStatus st = CouponStore(App::Db()).LoadCoupons(coupons); !st)  // the list stays empty
+        Prompt::Error(st.reason, QStringLiteral("提示"));
     for (const CouponInfo& coupon : std::as_const(coupons))
         AppendRow(coupon);
     m_grid->AdjustLayout();

@@ -144,8 +144,9 @@ Notice MemberEditRules::CheckPassword(const MemberForm& form)
 std::optional<MemberInfo> MemberEditRules::FindByName(const QString& name)
 {
     QList<MemberInfo> found;
-    MemberStore(m_db).LoadMembersWhere(QStringLiteral("select * from member where  mem_xm=?"), {name.trimmed()}, found);
-    if (found.isEmpty())
+    const DbStatus st =
+        MemberStore(m_db).LoadMembersWhere(QStringLiteral("select * from member where  mem_xm=?"), {name.trimmed()}, found);
+    if (!st || found.isEmpty())  // a failed look-up finds nobody to take over
         return std::nullopt;
     return found.first();
 }
@@ -153,9 +154,9 @@ std::optional<MemberInfo> MemberEditRules::FindByName(const QString& name)
 std::optional<MemberInfo> MemberEditRules::FindByPhone(const QString& phone)
 {
     QList<MemberInfo> found;
-    MemberStore(m_db).LoadMembersWhere(QStringLiteral("select * from member where  mem_lxdh like ?"),
-                                       {QStringLiteral("%%1%").arg(phone.trimmed())}, found);
-    if (found.isEmpty())
+    const DbStatus st = MemberStore(m_db).LoadMembersWhere(QStringLiteral("select * from member where  mem_lxdh like ?"),
+                                                           {QStringLiteral("%%1%").arg(phone.trimmed())}, found);
+    if (!st || found.isEmpty())
         return std::nullopt;
     return found.first();
 }

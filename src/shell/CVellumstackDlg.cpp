@@ -167,7 +167,8 @@ CVellumstackDlg::~CVellumstackDlg()
 void CVellumstackDlg::ReadLibraryInfo()
 {
     m_libraryInfo.clear();
-    SysParmStore(App::Db()).ReadAll(m_libraryInfo);
+    // unreadable parameters leave the hall's name empty; nothing else needs them here
+    static_cast<void>(SysParmStore(App::Db()).ReadAll(m_libraryInfo));
     m_top->SetItemText(QStringLiteral("companyName"), m_libraryInfo.value(SysParmStore::kLibraryName));
 }
 

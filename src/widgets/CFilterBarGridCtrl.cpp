@@ -1,6 +1,7 @@
 #include "widgets/CFilterBarGridCtrl.h"
 
 #include "widgets/ColumnFit.h"
+#include "widgets/GridFilterProxy.h"
 #include "widgets/GridModel.h"
 
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 // Grids always show this model through its filter proxy; one include gives both.
-#include "widgets/GridFilterProxy.h"
+#include "common/GridFilter.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -59,7 +59,8 @@ private:
         OperatorRecord op;
         op.name = name;
         op.roleId = roleId;
-        OperatorStore(m_folder->Db()).AddOperator(op, QStringLiteral("480273"));
+        if (const DbStatus st = OperatorStore(m_folder->Db()).AddOperator(op, QStringLiteral("480273")); !st)
+            qWarning("operator %s: %s", qPrintable(name), qPrintable(st.reason));
         return op.id;
     }
     void LogInAs(int id, quint32 permission)
@@ -277,7 +278,7 @@ void TestUserAdmin::editingCannotTakeAnotherOperatorsName()
     const int role = AddRole(QStringLiteral("r"), 16);
     AddOperator(QStringLiteral("li"), role);
     OperatorRecord li;
-    OperatorStore(m_folder->Db()).ReadOperatorByName(QStringLiteral("li"), li);
+    QVERIFY(OperatorStore(m_folder->Db()).ReadOperatorByName(QStringLiteral("li"), li));
     {
         CDlgUserEdit editor(&li);
         QCOMPARE(editor.windowTitle(), QStringLiteral("修改用户"));
@@ -299,7 +300,7 @@ void TestUserAdmin::superAccountEditorIsLocked()
 {
     AddRole(QStringLiteral("r"), 16);
     OperatorRecord admin;
-    OperatorStore(m_folder->Db()).ReadOperatorByName(QStringLiteral("admin"), admin);
+    QVERIFY(OperatorStore(m_folder->Db()).ReadOperatorByName(QStringLiteral("admin"), admin));
     CDlgUserEdit editor(&admin);
     auto* role = editor.findChild<QComboBox*>(QStringLiteral("role"));
     QVERIFY(!role->isEnabled());

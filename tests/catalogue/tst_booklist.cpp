@@ -548,7 +548,8 @@ void TestBookList::commandOpensThePage()
 void TestBookList::editorOpensCentredOnTheMainWindow()
 {
     QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1280, 720));
-    CVellumstackDlg w(ProgramModules());
+    CartState carts;
+    CVellumstackDlg w(ProgramModules(carts), &carts);
     w.setGeometry(60, 20, 1180, 640);  // off the screen's centre
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
