@@ -132,7 +132,7 @@ std::optional<LoanInfo> BorrowRules::OpenLoanOf(const BookRecord& row, Notice& f
 
 Notice BorrowRules::ForcedReturnQuestion(const LoanInfo& loan)
 {
-    return Notice::Note(QStringLiteral("借阅信息\r\n\r\n会员卡号：%1\r\n会员姓名：%2\r\n借书日期：%3\r\n借阅图书：%4\r\n\r\n"
+    return Notice::Question(QStringLiteral("借阅信息\r\n\r\n会员卡号：%1\r\n会员姓名：%2\r\n借书日期：%3\r\n借阅图书：%4\r\n\r\n"
                                        "系统中尚未归还图书，是否强制归还？")
                             .arg(loan.memCardNo, loan.memName, loan.borrowTime, loan.title),
                         QStringLiteral("是否强制归还图书"));

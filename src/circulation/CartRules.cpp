@@ -70,10 +70,10 @@ Notice CartRules::CheckRemove(bool anySelected)
 Notice CartRules::RemoveQuestion(const CartEntry& entry)
 {
     switch (entry.kind) {
-    case CartEntry::kBorrow: return Notice::Note(QStringLiteral("是否真的放弃借阅《%1》这本书？").arg(entry.book.name));
-    case CartEntry::kReturn: return Notice::Note(QStringLiteral("是否真的暂不归还《%1》这本书？").arg(entry.loan.title));
-    case CartEntry::kRenew: return Notice::Note(QStringLiteral("是否真的放弃续借《%1》这本书？").arg(entry.loan.title));
-    case CartEntry::kBuy: return Notice::Note(QStringLiteral("是否真的放弃购买《%1》这本书？").arg(entry.book.name));
+    case CartEntry::kBorrow: return Notice::Question(QStringLiteral("是否真的放弃借阅《%1》这本书？").arg(entry.book.name));
+    case CartEntry::kReturn: return Notice::Question(QStringLiteral("是否真的暂不归还《%1》这本书？").arg(entry.loan.title));
+    case CartEntry::kRenew: return Notice::Question(QStringLiteral("是否真的放弃续借《%1》这本书？").arg(entry.loan.title));
+    case CartEntry::kBuy: return Notice::Question(QStringLiteral("是否真的放弃购买《%1》这本书？").arg(entry.book.name));
     case CartEntry::kExtend: break;
     }
     return {};
@@ -81,7 +81,7 @@ Notice CartRules::RemoveQuestion(const CartEntry& entry)
 
 Notice CartRules::ClearQuestion()
 {
-    return Notice::Note(QStringLiteral("清空小推车 将移除所有已经添加到小推车中的图书，\r\n是否真的要清空？"),
+    return Notice::Question(QStringLiteral("清空小推车 将移除所有已经添加到小推车中的图书，\r\n是否真的要清空？"),
                         QStringLiteral("提醒"));
 }
 

@@ -31,7 +31,7 @@ Notice Failed(const QString& what, const QString& reason)
 
 Notice Settlement::ConfirmQuestion()
 {
-    return Notice::Note(QStringLiteral("确认 钱、券都已收妥？"));
+    return Notice::Question(QStringLiteral("确认 钱、券都已收妥？"));
 }
 
 Settlement::Outcome Settlement::Settle(MemberCart& cart, const SettlementPayment& pay, int operId,

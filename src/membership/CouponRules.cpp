@@ -67,7 +67,7 @@ Notice CouponRules::ConfirmEndDate(const QDate& to)
 {
     if (DateText(to) >= TodayText())
         return {};
-    return Notice::Note(U("代金券过期时间设置错误，还没录入就失效了？"));
+    return Notice::Question(U("代金券过期时间设置错误，还没录入就失效了？"));
 }
 
 CouponInfo CouponRules::FromForm(const CouponForm& form)

@@ -10,7 +10,6 @@ namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-Notice Note(const QString& text, const char* title = Notice::kTitle) { return Notice::Note(text, U(title)); }
 Notice Refused(const QString& text, const char* title = Notice::kTitle) { return Notice::Refusal(text, U(title)); }
 Notice Failed(const QString& text, const char* title = Notice::kTitle) { return Notice::Failure(text, U(title)); }
 
@@ -53,7 +52,7 @@ Notice MemTypeRules::CheckDelete(bool anySelected)
 
 Notice MemTypeRules::ConfirmDelete(const QString& name)
 {
-    return Note(U("是否真的要删除'%1'这个会员类型，删除后将无法恢复").arg(name), "提醒");
+    return Notice::Question(U("是否真的要删除'%1'这个会员类型，删除后将无法恢复").arg(name), U("提醒"));
 }
 
 Notice MemTypeRules::Delete(const MemTypeInfo& type)
@@ -81,7 +80,7 @@ Notice MemTypeRules::CheckClear()
 
 Notice MemTypeRules::ConfirmClear()
 {
-    return Note(U("该动作将清空所有现有的会员类型，且不可恢复，是否真的要执行？"), "提醒");
+    return Notice::Question(U("该动作将清空所有现有的会员类型，且不可恢复，是否真的要执行？"), U("提醒"));
 }
 
 Notice MemTypeRules::Clear(const QList<MemTypeInfo>& types, const QString& backupFolder)

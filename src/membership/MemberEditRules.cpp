@@ -108,7 +108,7 @@ bool MemberEditRules::AgeNeedsQuestion(const QDate& birth, const QDateTime& now)
 
 Notice MemberEditRules::AgeQuestion()
 {
-    return Notice::Note(QStringLiteral("请确认读者生日填写正确？"));
+    return Notice::Question(QStringLiteral("请确认读者生日填写正确？"));
 }
 
 Notice MemberEditRules::CheckTypeChange(const MemTypeInfo& previous, const MemTypeInfo& selected)
@@ -164,9 +164,9 @@ std::optional<MemberInfo> MemberEditRules::FindByPhone(const QString& phone)
 Notice MemberEditRules::SamePersonQuestion(const MemberInfo& found)
 {
     if (found.status == MemberStatus::kCancelled)
-        return Notice::Note(QStringLiteral("找到一个已注销会员\r\n名字：%1\r\n电话：%2 \r\n的会员，是否要重新启用该会员？")
+        return Notice::Question(QStringLiteral("找到一个已注销会员\r\n名字：%1\r\n电话：%2 \r\n的会员，是否要重新启用该会员？")
                                 .arg(found.name, found.phone));
-    return Notice::Note(QStringLiteral("找到一个\r\n名字：%1\r\n电话：%2 \r\n的会员，是否和您要录入的会员是同一个人？")
+    return Notice::Question(QStringLiteral("找到一个\r\n名字：%1\r\n电话：%2 \r\n的会员，是否和您要录入的会员是同一个人？")
                             .arg(found.name, found.phone));
 }
 
@@ -191,7 +191,7 @@ Notice MemberEditRules::CheckDuplicate(const MemberForm& form)
 
 Notice MemberEditRules::RegistrationQuestion(const MemTypeInfo& type)
 {
-    return Notice::Note(QStringLiteral("本次应收\r\n会费：%1 元\r\n押金：%2元\r\n合计：%3元 \r\n\r\n确认这些款项已收取？")
+    return Notice::Question(QStringLiteral("本次应收\r\n会费：%1 元\r\n押金：%2元\r\n合计：%3元 \r\n\r\n确认这些款项已收取？")
                             .arg(type.fee.WholeYuan())
                             .arg(type.deposit.WholeYuan())
                             .arg((type.fee + type.deposit).WholeYuan()));
@@ -249,7 +249,7 @@ Notice MemberEditRules::CheckCardFree(const MemberForm& form, const MemberInfo& 
 
 Notice MemberEditRules::ReactivationQuestion(const MemTypeInfo& type)
 {
-    return Notice::Note(
+    return Notice::Question(
         QStringLiteral("注销会员重启应重新缴纳\r\n会费：%1 元\r\n押金：%2元\r\n合计：%3元 \r\n\r\n确认这些款项已收取？")
             .arg(type.fee.WholeYuan())
             .arg(type.deposit.WholeYuan())
@@ -264,7 +264,7 @@ BackPayment MemberEditRules::DueOnTypeChange(const MemTypeInfo& previous, const 
 Notice MemberEditRules::NothingToPayQuestion(const BackPayment& paid)
 {
     if (paid.deposit.IsZero() && paid.fee.IsZero())
-        return Notice::Note(QStringLiteral("什么都不需要补交吗？"));
+        return Notice::Question(QStringLiteral("什么都不需要补交吗？"));
     return {};
 }
 

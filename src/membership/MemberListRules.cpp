@@ -108,7 +108,7 @@ Notice MemberListRules::CheckDelete(bool anySelected)
 
 Notice MemberListRules::ConfirmDelete()
 {
-    return Notice::Note(U("删除会员将会删除会员资料及其押金、消费流水，且不可恢复。\r\n是否真的要删除？"),
+    return Notice::Question(U("删除会员将会删除会员资料及其押金、消费流水，且不可恢复。\r\n是否真的要删除？"),
                         U("危险操作，不可恢复"));
 }
 
@@ -131,7 +131,7 @@ Notice MemberListRules::Delete(int memberId)
 
 Notice MemberListRules::ConfirmClear()
 {
-    return Notice::Note(U("清空操作会清除所有会员信息，是否真的要清除？"));
+    return Notice::Question(U("清空操作会清除所有会员信息，是否真的要清除？"));
 }
 
 Notice MemberListRules::Clear(const QString& backupFolder)

@@ -53,8 +53,9 @@ void Show(const Notice& notice)
     case Notice::Kind::Information: icon = Icon::Information; break;
     case Notice::Kind::Warning: icon = Icon::Warning; break;
     case Notice::Kind::Error: icon = Icon::Error; break;
+    case Notice::Kind::Question: icon = Icon::Question; break;
     }
-    Current()->Show(icon, notice.title, notice.text, false);
+    Current()->Show(icon, notice.title, notice.text, notice.kind == Notice::Kind::Question);
 }
 
 bool Ask(const QString& text, const QString& title, Icon icon)

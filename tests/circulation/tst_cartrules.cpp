@@ -121,6 +121,9 @@ void TestCartRules::questions()
     QCOMPARE(CartRules::RemoveQuestion(CartEntry::Return(Loan({}, {}))).text, QStringLiteral("是否真的暂不归还《边城》这本书？"));
     QCOMPARE(CartRules::RemoveQuestion(CartEntry::Renew(Loan({}, {}))).text, QStringLiteral("是否真的放弃续借《边城》这本书？"));
     QCOMPARE(CartRules::RemoveQuestion(CartEntry::Buy(book, 1, Money::FromYuan(1))).text, QStringLiteral("是否真的放弃购买《围城》这本书？"));
+    // questions say so: the screen asks them with Yes and No
+    QCOMPARE(CartRules::ClearQuestion().kind, Notice::Kind::Question);
+    QCOMPARE(CartRules::RemoveQuestion(CartEntry::Borrow(book)).kind, Notice::Kind::Question);
     QCOMPARE(CartRules::CheckRemove(false).text, QStringLiteral("请选中你要移除的图书"));
     QVERIFY(CartRules::CheckRemove(true).Empty());
 }
