@@ -1,10 +1,11 @@
 #include "DepositStore.h"
 
 #include "LedgerStore.h"
-#include "db/DBLocal.h"
+#include "db/Changes.h"
 
 namespace {
 
+const char* const kInsertDeposit = "INSERT INTO YaJin(mem_id,yj_je  ,yj_sOper ,yj_memo ) VALUES(?,?,?,?);";
 const char* const kLoadFailed = "押金信息获取失败,错误原因：\r\n%s";
 
 YaJinInfo DepositOf(const dbResult& r, int row)
@@ -31,7 +32,7 @@ DbStatus DepositStore::PayDeposit(YaJinInfo& deposit, const QString& memberName,
     DbTransaction tx(m_db);
     if (!tx.Ok())
         return m_db.StatusOf(tx.Status());
-    int rc = m_db.Execute(QStringLiteral("INSERT INTO YaJin(mem_id,yj_je  ,yj_sOper ,yj_memo ) VALUES(?,?,?,?);"),
+    int rc = m_db.Execute(QString::fromUtf8(kInsertDeposit),
                           {deposit.memberId, deposit.amount.WholeYuan(), deposit.takenOperId, deposit.memo});
     if (rc != 0)
         return m_db.StatusOf(rc);
@@ -117,12 +118,11 @@ DbStatus DepositStore::AddToHeldDeposit(int memberId, Money amount, int operId)
                           {amount.WholeYuan(), memberId, YaJinInfo::kHeld});
     if (rc != 0)
         return m_db.StatusOf(rc);
-    const auto changed = m_db.Query(QStringLiteral("select changes();"));
+    const std::optional<int> changed = ChangedRows(m_db);
     if (!changed)
         return m_db.StatusOf(-1);
-    if (changed->Cell(1, 0).toInt() == 0) {
-        rc = m_db.Execute(QStringLiteral("INSERT INTO YaJin(mem_id,yj_je  ,yj_sOper ,yj_memo ) VALUES(?,?,?,?);"),
-                          {memberId, amount.WholeYuan(), operId, QString()});
+    if (*changed == 0) {
+        rc = m_db.Execute(QString::fromUtf8(kInsertDeposit), {memberId, amount.WholeYuan(), operId, QString()});
         if (rc != 0)
             return m_db.StatusOf(rc);
     }

@@ -13,6 +13,8 @@
 #include "membership/MemberEvents.h"
 #include "membership/MemberStore.h"
 
+#include <functional>
+
 namespace {
 
 const QString kFailed = QStringLiteral("失败");
@@ -47,6 +49,15 @@ Settlement::Outcome Settlement::Settle(MemberCart& cart, const SettlementPayment
     if (!tx.Ok())
         return fail(Notice::Failure(m_db.StatusOf(tx.Status()).reason, kFailed));
 
+    // A return or renewal that fails goes on with the next entry, its work
+    // undone whatever the cause.
+    const auto optionalStep = [this](const std::function<DbStatus()>& work) {
+        DbTransaction step(m_db, DbTransaction::kOptional);
+        DbStatus st = step.Ok() ? work() : m_db.StatusOf(step.Status());
+        if (st && step.Commit() != 0)
+            st = m_db.StatusOf(-1);
+        return st;
+    };
     const MemberInfo& m = cart.member;
     LoanStore loans(m_db);
     AccountStore accounts(m_db);
@@ -89,27 +100,18 @@ Settlement::Outcome Settlement::Settle(MemberCart& cart, const SettlementPayment
             break;
         }
         case CartEntry::kReturn: {
-            // a return that fails goes on with the next entry, its work undone
-            // whatever the cause, and its fee is not charged
-            DbTransaction step(m_db, DbTransaction::kOptional);
+            // its fee is not charged when it fails
             LoanInfo loan = e.loan;
             loan.returnOperId = operId;
-            DbStatus st = step.Ok() ? loans.ReturnLoan(loan) : m_db.StatusOf(step.Status());
-            if (st && step.Commit() != 0)
-                st = m_db.StatusOf(-1);
-            if (!st) {
+            if (const DbStatus st = optionalStep([&] { return loans.ReturnLoan(loan); }); !st) {
                 out.notices.append(Notice::Failure(st.reason, QString()));
                 notCharged += e.Amount();
             }
             break;
         }
         case CartEntry::kRenew: {
-            DbTransaction step(m_db, DbTransaction::kOptional);
             LoanInfo loan = e.loan;
-            DbStatus st = step.Ok() ? loans.RenewLoan(loan, operName) : m_db.StatusOf(step.Status());
-            if (st && step.Commit() != 0)
-                st = m_db.StatusOf(-1);
-            if (!st)
+            if (!optionalStep([&] { return loans.RenewLoan(loan, operName); }))
                 out.notices.append(Notice::Failure(QStringLiteral("%1 续借失败").arg(loan.title), QString()));
             break;
         }

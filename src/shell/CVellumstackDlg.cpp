@@ -260,20 +260,19 @@ void CVellumstackDlg::OpenPage(int command, const QVariant& argument)
 
 void CVellumstackDlg::ClosePagesNotAllowed()
 {
+    // gathered first: closing a page changes the list of pages
+    QList<CModulePage*> refused;
     for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
-        if (!it.value())
-            continue;
         // commands sharing a page: any one the operator may use keeps it
         bool allowed = false;
         for (const Module& m : kModules)
             allowed = allowed || (m.slot == it.key() && (m.bit == 0 || HasPermission(m.bit)));
-        const int index = m_tabs->indexOf(it.value().data());
-        if (!allowed && index >= 0) {
-            ClosePage(index);
-            ClosePagesNotAllowed();  // closing changed the pages
-            return;
-        }
+        if (!allowed && it.value())
+            refused.append(it.value().data());
     }
+    for (CModulePage* page : std::as_const(refused))
+        if (const int index = m_tabs->indexOf(page); index >= 0)
+            ClosePage(index);
 }
 
 void CVellumstackDlg::ClosePage(int index)

@@ -31,6 +31,7 @@ private slots:
     void modifyShowsTheMember();
     void typeChangeAcrossModesIsRefused();
     void dearerTypeAsksForTheBackPayment();
+    void reactivationOnADearerTypeAsksNoBackPayment();
     void backPaymentOfNothingAsksFirst();
     void cardOfAnotherMemberIsRefused();
     void typeListNeedsItsPermission();
@@ -270,6 +271,30 @@ void TestMemberEdit::dearerTypeAsksForTheBackPayment()
              QStringLiteral("%1|2025-01-10").arg(m_year));
     QCOMPARE(Q(QStringLiteral("select yj_je from YaJin")), QStringLiteral("100"));
     QCOMPARE(Q(QStringLiteral("select group_concat(action||':'||xianjin) from liushui")), QStringLiteral("2:50.0,4:150.0"));
+}
+
+void TestMemberEdit::reactivationOnADearerTypeAsksNoBackPayment()
+{
+    Insert(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("1"), m_monthly, MemberStatus::kCancelled);
+    QCOMPARE(Db().Execute(QStringLiteral("update YaJin set yj_zht=1, yj_jet=50")), 0);  // returned at cancellation
+    const MemberInfo m = Stored(QStringLiteral("A"));
+    CDlgMemEdit dlg(&m);
+    dlg.show();
+    Find<QComboBox>(&dlg, "memType")->setCurrentIndex(1);
+    bool backPaymentAsked = false;
+    const ModalWatch watch = WhenModal<CDlgFeeBuJiao>([&](CDlgFeeBuJiao* pay) {
+        backPaymentAsked = true;
+        pay->reject();
+    });
+    m_prompt->Reply(true);  // the money of the new type was collected
+    QTest::mouseClick(Find<QPushButton>(&dlg, "btnOk"), Qt::LeftButton);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(m_prompt->boxes.first().text.contains(QStringLiteral("会费：200 元\r\n押金：100元\r\n合计：300元")));
+    QVERIFY(!backPaymentAsked && !watch.Ran());
+    // what he was asked for is what is booked, and a year from today
+    QCOMPARE(Q(QStringLiteral("select group_concat(action||':'||xianjin) from liushui")), QStringLiteral("2:100.0,4:200.0"));
+    QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'|'||mem_type_id||'|'||mem_dgqsj from member")),
+             QStringLiteral("0|%1|2025-03-15").arg(m_year));
 }
 
 void TestMemberEdit::backPaymentOfNothingAsksFirst()

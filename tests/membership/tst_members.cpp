@@ -521,7 +521,7 @@ void TestMembers::backPaidDepositGoesToTheHeldDeposit()
     YaJinInfo held;
     QVERIFY(DepositStore(Db()).LoadMemberDeposit(m.id, held));
     QCOMPARE(held.state, YaJinInfo::kHeld);
-    QCOMPARE(held.amount.WholeYuan() + 0, deposits.section(u'/', 0, 0).toLongLong());
+    QCOMPARE(held.amount.WholeYuan(), deposits.section(u'/', 0, 0).toLongLong());
 }
 
 void TestMembers::registrationWithoutDepositBooksOnlyTheFee()
