@@ -491,8 +491,8 @@ RawCart BuildRaw(const Takings& t)
 bool SettleOurs(const Takings& t)
 {
     OurCart c = BuildOurs(t);
-    const Settlement::Outcome out = Settlement(E().db).Settle(c.cart, c.pay, kOperId, kOperName);
-    return out.settled && out.notices.isEmpty();
+    const Outcome<Settlement::Taken> out = Settlement(E().db).Settle(c.cart, c.pay, kOperId, kOperName);
+    return out.done && out.notices.isEmpty();
 }
 
 bool SettleRaw(const Takings& t, bool keep)
@@ -708,8 +708,8 @@ bool OursUntilBalance(const Takings& t)
 {
     OurCart c = BuildOurs(t);
     c.pay.account = Money::FromYuan(10000000000);
-    const Settlement::Outcome out = Settlement(E().db).Settle(c.cart, c.pay, kOperId, kOperName);
-    return !out.settled && out.notices.size() == 1;
+    const Outcome<Settlement::Taken> out = Settlement(E().db).Settle(c.cart, c.pay, kOperId, kOperName);
+    return !out.done && out.notices.size() == 1;
 }
 
 bool RawUntilBalance(const Takings& t)

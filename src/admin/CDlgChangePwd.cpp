@@ -46,12 +46,12 @@ CDlgChangePwd::CDlgChangePwd(QWidget* parent) : QDialog(parent)
 
 void CDlgChangePwd::OnConfirm()
 {
-    using Focus = OperatorRules::PasswordOutcome::Focus;
+    using Focus = OperatorRules::Focus;
     const CurrentOperator& me = App::Operator();
     const auto out = OperatorRules(App::Db(), App::Cfg().Text(Cfg::SecurityInitialPassword))
                          .ChangePassword(me.id, me.name, m_old->text(), m_new->text(), m_confirm->text());
-    Prompt::Show(out.message);
-    switch (out.focus) {
+    Prompt::Show(out.notices);
+    switch (out.record) {
     case Focus::Confirm: m_confirm->setFocus(); return;
     case Focus::Old: m_old->setFocus(); return;
     case Focus::None: accept(); return;

@@ -147,10 +147,10 @@ void CDlgLogin::OnOk()
 {
     const QString name = m_account->currentText();
     const bool placeholder = m_placeholder && name == m_rememberedName;
-    const LoginGate::Outcome out =
+    const Outcome<> out =
         m_gate.Attempt(name, placeholder ? QString() : m_password->text(), placeholder, m_remember->isChecked());
-    if (!out.loggedIn) {
-        Prompt::Show(out.message);
+    if (!out.done) {
+        Prompt::Show(out.notices);
         return;
     }
     accept();

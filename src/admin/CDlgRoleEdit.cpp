@@ -62,11 +62,11 @@ std::optional<RoleRecord> CDlgRoleEdit::AddNew(QWidget* parent)
 
 void CDlgRoleEdit::OnConfirm()
 {
-    const RoleRules::Outcome out = RoleRules(App::Db()).Save(m_editing ? &m_role : nullptr, m_name->text(), m_boxes->Value());
+    const Outcome<RoleRecord> out = RoleRules(App::Db()).Save(m_editing ? &m_role : nullptr, m_name->text(), m_boxes->Value());
     if (!out.done) {
-        Prompt::Show(out.message);
+        Prompt::Show(out.notices);
         return;
     }
-    m_role = out.role;
+    m_role = out.record;
     accept();
 }

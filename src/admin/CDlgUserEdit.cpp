@@ -121,12 +121,12 @@ void CDlgUserEdit::OnConfirm()
     if (roleIndex >= 0 && roleIndex < m_roles.size())
         role = m_roles[roleIndex];
     OperatorRules rules(App::Db(), App::Cfg().Text(Cfg::SecurityInitialPassword));
-    const OperatorRules::Outcome out = m_editing ? rules.Edit(m_op, m_name->text(), role, m_disabled->isChecked())
+    const Outcome<OperatorRecord> out = m_editing ? rules.Edit(m_op, m_name->text(), role, m_disabled->isChecked())
                                                  : rules.Add(m_name->text(), role);
     if (!out.done) {
-        Prompt::Show(out.message);
+        Prompt::Show(out.notices);
         return;
     }
-    m_op = out.op;
+    m_op = out.record;
     accept();
 }

@@ -50,7 +50,7 @@ LoginGate::Opening LoginGate::Open()
     return o;
 }
 
-LoginGate::Outcome LoginGate::Attempt(const QString& name, const QString& password, bool rememberedPassword,
+Outcome<> LoginGate::Attempt(const QString& name, const QString& password, bool rememberedPassword,
                                       bool remember)
 {
     const QDateTime nowTime = Clock::Now();
@@ -62,22 +62,22 @@ LoginGate::Outcome LoginGate::Attempt(const QString& name, const QString& passwo
     if (lockedUntil.isValid() && now <= TimeText(lockedUntil)) {
         const qint64 d = nowTime.secsTo(lockedUntil);
         const qint64 minutes = d / 60 - 60 * (d / 3600);
-        return {false, Notice::Note(QStringLiteral("账号已经被锁定，请找管理员解锁,或者%1分钟后再登录").arg(minutes))};
+        return Outcome<>::NotDone(Notice::Note(QStringLiteral("账号已经被锁定，请找管理员解锁,或者%1分钟后再登录").arg(minutes)));
     }
 
     OperatorStore store(m_db);
     OperatorRecord op;
     if (const DbStatus st = store.ReadOperatorByName(name, op); !st) {
         --m_attempts;  // the database failed, not the operator
-        return {false, Notice::Failure(QStringLiteral("用户信息获取失败,错误原因：\r\n") + st.reason,
-                                       QStringLiteral("登录失败"))};
+        return Outcome<>::NotDone(Notice::Failure(QStringLiteral("用户信息获取失败,错误原因：\r\n") + st.reason,
+                                       QStringLiteral("登录失败")));
     }
 
     // "停用" keeps an account out whatever the password; a lock-out of ours
     // (a lock time stored for the name) sets the same flag and ends by itself.
     // Checked before the password so a stopped account never reaches a lock-out.
     if (op.id != 0 && op.locked == 1 && !lockedUntil.isValid())
-        return {false, Notice::Refusal(QStringLiteral("该用户已被停用"), QStringLiteral("登录失败"))};
+        return Outcome<>::NotDone(Notice::Refusal(QStringLiteral("该用户已被停用"), QStringLiteral("登录失败")));
 
     Password::Check check = Password::Check::Wrong;
     if (op.id != 0) {
@@ -106,16 +106,16 @@ LoginGate::Outcome LoginGate::Attempt(const QString& name, const QString& passwo
     m_current.roleId = op.roleId;
     m_current.permission = op.permission;
     static_cast<void>(store.SaveLoginRecord(op.id, remember, now));  // a failure here does not stop the login
-    return {true, {}};
+    return Outcome<>::Done();
 }
 
-LoginGate::Outcome LoginGate::WrongPassword(const QString& name, OperatorRecord& op, const QDateTime& now)
+Outcome<> LoginGate::WrongPassword(const QString& name, OperatorRecord& op, const QDateTime& now)
 {
     const int remaining = kMaxAttempts - m_attempts;
     if (remaining > 0)
-        return {false, Notice::Refusal(
+        return Outcome<>::NotDone(Notice::Refusal(
                            QStringLiteral("密码输入错误,你还有%1次机会，超过限定次数，你的账号将被锁定").arg(remaining),
-                           QStringLiteral("验证失败"))};
+                           QStringLiteral("验证失败")));
     // the third failure locks the name, and so does every further one
     if (op.id != 0) {
         op.locked = 1;
@@ -124,7 +124,7 @@ LoginGate::Outcome LoginGate::WrongPassword(const QString& name, OperatorRecord&
     }
     if (!name.isEmpty())
         m_cfg.Write(Cfg::LoginSection, name, TimeText(now.addSecs(kLockSeconds)));
-    return {false, Notice::Refusal(
+    return Outcome<>::NotDone(Notice::Refusal(
                        QStringLiteral("你的密码输入错误已经超过3次，你的账号已经被锁定，请找管理员解锁,或者10分钟后再登录"),
-                       QStringLiteral("验证失败"))};
+                       QStringLiteral("验证失败")));
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "OperatorStore.h"
 
-#include "common/Notice.h"
+#include "common/Outcome.h"
 #include "session/AppState.h"
 
 #include <QDateTime>
@@ -37,18 +37,14 @@ public:
     // Whether opening the dialog starts the daily backup.
     bool AutoBackupOn() const;
 
-    struct Outcome {
-        bool loggedIn = false;
-        Notice message;  // empty after a good login
-    };
     // `rememberedPassword`: the field still shows the remembered account's
     // placeholder, untouched; it stands for that account only.
-    Outcome Attempt(const QString& name, const QString& password, bool rememberedPassword, bool remember);
+    Outcome<> Attempt(const QString& name, const QString& password, bool rememberedPassword, bool remember);
 
     int Attempts() const { return m_attempts; }
 
 private:
-    Outcome WrongPassword(const QString& name, OperatorRecord& op, const QDateTime& now);
+    Outcome<> WrongPassword(const QString& name, OperatorRecord& op, const QDateTime& now);
 
     CDBLocal& m_db;
     CfgIni m_cfg;

@@ -16,31 +16,33 @@ Notice OperatorRules::NameTaken(const QString& name, int ownId)
     return {};
 }
 
-OperatorRules::Outcome OperatorRules::Add(const QString& name, const std::optional<RoleRecord>& role)
+Outcome<OperatorRecord> OperatorRules::Add(const QString& name, const std::optional<RoleRecord>& role)
 {
+    using Out = Outcome<OperatorRecord>;
     if (name.isEmpty())
-        return {false, Notice::Note(QStringLiteral(" 用户名必须填写 ")), {}};
+        return Out::NotDone(Notice::Note(QStringLiteral(" 用户名必须填写 ")));
     if (Notice taken = NameTaken(name, 0); !taken.Empty())
-        return {false, taken, {}};
+        return Out::NotDone(taken);
     if (!role)
-        return {false, Notice::Note(QStringLiteral("请选择角色")), {}};
+        return Out::NotDone(Notice::Note(QStringLiteral("请选择角色")));
     OperatorRecord op;
     op.name = name;
     op.roleId = role->id;
     op.roleName = role->name;
     op.permission = role->value;
     if (!OperatorStore(m_db).AddOperator(op, m_initialPassword))
-        return {false, Notice::Note(QStringLiteral("添加用户失败")), {}};
-    return {true, {}, op};
+        return Out::NotDone(Notice::Note(QStringLiteral("添加用户失败")));
+    return Out::Done(op);
 }
 
-OperatorRules::Outcome OperatorRules::Edit(const OperatorRecord& original, const QString& name,
+Outcome<OperatorRecord> OperatorRules::Edit(const OperatorRecord& original, const QString& name,
                                            const std::optional<RoleRecord>& role, bool disabled)
 {
+    using Out = Outcome<OperatorRecord>;
     if (name.isEmpty())
-        return {false, Notice::Note(QStringLiteral(" 用户名必须填写 ")), {}};
+        return Out::NotDone(Notice::Note(QStringLiteral(" 用户名必须填写 ")));
     if (Notice taken = NameTaken(name, original.id); !taken.Empty())
-        return {false, taken, {}};
+        return Out::NotDone(taken);
     OperatorRecord op = original;
     op.name = name;
     if (!IsSuper(original)) {
@@ -52,8 +54,8 @@ OperatorRules::Outcome OperatorRules::Edit(const OperatorRecord& original, const
         op.locked = disabled ? 1 : 0;
     }
     if (const DbStatus st = OperatorStore(m_db).UpdateOperator(op); !st)
-        return {false, Notice::Note(st.reason), {}};
-    return {true, {}, op};
+        return Out::NotDone(Notice::Note(st.reason));
+    return Out::Done(op);
 }
 
 Notice OperatorRules::CheckDelete(const OperatorRecord* op)
@@ -74,71 +76,66 @@ Notice OperatorRules::Delete(const OperatorRecord& op)
     return {};
 }
 
-OperatorRules::PasswordOutcome OperatorRules::ChangePassword(int operatorId, const QString& operatorName,
+Outcome<OperatorRules::Focus> OperatorRules::ChangePassword(int operatorId, const QString& operatorName,
                                                             const QString& oldPassword, const QString& newPassword,
                                                             const QString& confirmation)
 {
-    using Focus = PasswordOutcome::Focus;
+    using Out = Outcome<Focus>;
     if (newPassword.isEmpty() || newPassword != confirmation)
-        return {Focus::Confirm, Notice::Note(QStringLiteral("新密码两次输入的不一致,或者密码为空，请重新输入！"))};
+        return Out::NotDone(Notice::Note(QStringLiteral("新密码两次输入的不一致,或者密码为空，请重新输入！")), Focus::Confirm);
     OperatorStore store(m_db);
     // the stored row, not the copy taken at login: the check is against its hash
     OperatorRecord op;
     const DbStatus read = store.ReadOperatorByName(operatorName, op);
     if (!read)
-        return {Focus::None, Notice::Note(QStringLiteral("修改失败，原因：") + read.reason)};
+        return Out::NotDone(Notice::Note(QStringLiteral("修改失败，原因：") + read.reason), Focus::None);
     if (op.id != operatorId || Password::Verify(op.passwordHash, oldPassword) == Password::Check::Wrong)
-        return {Focus::Old, Notice::Note(QStringLiteral("修改密码必须先输入原始密码!\r\n原始密码输入错误，请重新输入！"))};
+        return Out::NotDone(Notice::Note(QStringLiteral("修改密码必须先输入原始密码!\r\n原始密码输入错误，请重新输入！")), Focus::Old);
     if (const DbStatus st = store.UpdateOperator(op, &newPassword); !st)
-        return {Focus::None, Notice::Note(QStringLiteral("修改失败，原因：") + st.reason)};
-    return {Focus::None, Notice::Note(QStringLiteral("修改成功"))};
+        return Out::NotDone(Notice::Note(QStringLiteral("修改失败，原因：") + st.reason), Focus::None);
+    return Out::Done(Focus::None, Notice::Note(QStringLiteral("修改成功")));
 }
 
 bool RoleRules::IsSuper(const RoleRecord& role) { return role.id == Perm::SuperRoleId; }
 
-RoleRules::Outcome RoleRules::Save(const RoleRecord* editing, const QString& typedName, quint32 value)
+Outcome<RoleRecord> RoleRules::Save(const RoleRecord* editing, const QString& typedName, quint32 value)
 {
+    using Out = Outcome<RoleRecord>;
     const QString name = typedName.trimmed();
     if (name.isEmpty())
-        return {false, Notice::Note(QStringLiteral("请重新填写角色名称"), QStringLiteral("角色名称不能为空")), {}};
+        return Out::NotDone(Notice::Note(QStringLiteral("请重新填写角色名称"), QStringLiteral("角色名称不能为空")));
     if (editing && IsSuper(*editing))
-        return {false, CheckEdit(*editing), {}};
+        return Out::NotDone(CheckEdit(*editing));
 
     OperatorStore store(m_db);
     QList<RoleRecord> roles;
     if (const DbStatus st = store.ListRoles(roles); !st)
-        return {false, Notice::Note(QStringLiteral("获取现有角色失败：") + st.reason), {}};
+        return Out::NotDone(Notice::Note(QStringLiteral("获取现有角色失败：") + st.reason));
     for (const RoleRecord& other : roles) {
         if (editing && other.id == editing->id)
             continue;
         if (other.name == name)
-            return {false,
-                    Notice::Note(QStringLiteral("“") + name + QStringLiteral("” 这个角色已经存在"), QStringLiteral("角色名不能重复")),
-                    {}};
+            return Out::NotDone(Notice::Note(QStringLiteral("“") + name + QStringLiteral("” 这个角色已经存在"), QStringLiteral("角色名不能重复")));
         if (other.value == value)
-            return {false,
-                    Notice::Note(QStringLiteral("已经有“") + other.name +
+            return Out::NotDone(Notice::Note(QStringLiteral("已经有“") + other.name +
                              QStringLiteral("” 这个角色和你要添加或修改的角色的权限完全一样"),
-                         QStringLiteral("不允许两个角色的权限完全一样")),
-                    {}};
+                         QStringLiteral("不允许两个角色的权限完全一样")));
     }
 
     RoleRecord changed{editing ? editing->id : 0, name, value};
     if (editing) {
         if (const DbStatus st = store.UpdateRole(changed); !st)
-            return {false, Notice::Note(st.reason), {}};
-        return {true, {}, changed};
+            return Out::NotDone(Notice::Note(st.reason));
+        return Out::Done(changed);
     }
     RoleRecord existing;
     const DbStatus st = store.AddRole(changed, existing);
     if (st.code == DbStatus::kExists)
-        return {false,
-                Notice::Note(QStringLiteral("已经有角色：“") + existing.name + QStringLiteral("”和你要添加的角色的权限一样"),
-                     QStringLiteral("不能添加两个权限完全一样的角色")),
-                {}};
+        return Out::NotDone(Notice::Note(QStringLiteral("已经有角色：“") + existing.name + QStringLiteral("”和你要添加的角色的权限一样"),
+                     QStringLiteral("不能添加两个权限完全一样的角色")));
     if (!st)
-        return {false, Notice::Note(st.reason), {}};
-    return {true, {}, changed};
+        return Out::NotDone(Notice::Note(st.reason));
+    return Out::Done(changed);
 }
 
 Notice RoleRules::CheckEdit(const RoleRecord& role)

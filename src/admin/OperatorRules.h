@@ -1,7 +1,7 @@
 #pragma once
 #include "OperatorStore.h"
 
-#include "common/Notice.h"
+#include "common/Outcome.h"
 
 #include <optional>
 
@@ -18,15 +18,10 @@ public:
 
     static bool IsSuper(const OperatorRecord& op);
 
-    struct Outcome {
-        bool done = false;
-        Notice message;
-        OperatorRecord op;  // as stored when done
-    };
     // A new operator with the initial password; he needs a free name and a role.
-    Outcome Add(const QString& name, const std::optional<RoleRecord>& role);
+    Outcome<OperatorRecord> Add(const QString& name, const std::optional<RoleRecord>& role);
     // The super account keeps its role and can never be stopped.
-    Outcome Edit(const OperatorRecord& original, const QString& name, const std::optional<RoleRecord>& role,
+    Outcome<OperatorRecord> Edit(const OperatorRecord& original, const QString& name, const std::optional<RoleRecord>& role,
                  bool disabled);
 
     // Before the question "是否要删除用户：": why the operator cannot go (or nothing).
@@ -35,12 +30,9 @@ public:
 
     // The logged-in operator changes his own password: the new one twice,
     // the old one checked against the stored hash.
-    struct PasswordOutcome {
-        enum class Focus { None, Confirm, Old };
-        Focus focus = Focus::None;  // where the operator corrects, the dialog stays open
-        Notice message;
-    };
-    PasswordOutcome ChangePassword(int operatorId, const QString& operatorName, const QString& oldPassword,
+    // The record is where the operator corrects; with None the dialog closes.
+    enum class Focus { None, Confirm, Old };
+    Outcome<Focus> ChangePassword(int operatorId, const QString& operatorName, const QString& oldPassword,
                                    const QString& newPassword, const QString& confirmation);
 
 private:
@@ -57,14 +49,9 @@ public:
 
     static bool IsSuper(const RoleRecord& role);
 
-    struct Outcome {
-        bool done = false;
-        Notice message;
-        RoleRecord role;  // as stored when done
-    };
     // `editing` null adds a role. Names are trimmed; no two roles share a
     // name or a permission value.
-    Outcome Save(const RoleRecord* editing, const QString& name, quint32 value);
+    Outcome<RoleRecord> Save(const RoleRecord* editing, const QString& name, quint32 value);
 
     static Notice CheckEdit(const RoleRecord& role);
     // Before the question "是否要删除 %s": why the role cannot go (or nothing).

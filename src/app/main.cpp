@@ -87,7 +87,9 @@ int main(int argc, char* argv[])
     }
     if (loggedIn) {
         // the counter's carts belong to the run, not to a window or a page
-        CartState carts;
+        CartState carts(App::Operator());
+        // unreadable parameters leave the hall's name empty; nothing at start needs more
+        static_cast<void>(carts.ReadLibraryInfo(App::Db()));
         CVellumstackDlg window(ProgramModules(carts), &carts);
         window.showMaximized();
         rc = app.exec();

@@ -82,27 +82,24 @@ BorrowerPanel BorrowPageRules::Panel(const MemberCart* cart, const HolidaySettin
     return p;
 }
 
-Notice BorrowPageRules::Borrow(CartState& carts, BookRecord& row, int allowance, const Ask& ask, bool& added)
+Outcome<> BorrowPageRules::Borrow(CartState& carts, BookRecord& row, int allowance, const Ask& ask)
 {
-    added = false;
     MemberCart* current = carts.Current();
     if (Notice n = BorrowRules::CheckCanAdd(current, row, allowance); !n.Empty())
-        return n;
+        return Outcome<>::NotDone(n);
     BorrowRules rules(m_db);
-    bool question = false;
-    const Notice history = rules.CheckHistory(*current, row, question);
-    if (question) {
+    const Notice history = rules.CheckHistory(*current, row);
+    if (history.kind == Notice::Kind::Question) {
         if (!ask(history))
             return {};
     } else if (!history.Empty()) {
-        return history;
+        return Outcome<>::NotDone(history);
     }
     if (Notice n = BorrowRules::CheckNotInCart(*current, row.id); !n.Empty())
-        return n;
+        return Outcome<>::NotDone(n);
     if (Notice n = rules.CheckStillAvailable(row); !n.Empty())
-        return n;
+        return Outcome<>::NotDone(n);
     carts.AddEntry(CartEntry::Borrow(row));
     row.borwnum += 1;  // shown only: the stored counters change at settlement
-    added = true;
-    return {};
+    return Outcome<>::Done();
 }

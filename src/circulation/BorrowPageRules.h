@@ -47,9 +47,10 @@ public:
 
     // Puts `row` into the current cart as a loan after every check, in
     // order; `ask` answers the question about a book borrowed before. On
-    // success the row counts one more copy out. The notice is what refused.
+    // success the row counts one more copy out. Not done and nothing to
+    // tell when the question was answered No.
     using Ask = std::function<bool(const Notice&)>;
-    Notice Borrow(CartState& carts, BookRecord& row, int allowance, const Ask& ask, bool& added);
+    Outcome<> Borrow(CartState& carts, BookRecord& row, int allowance, const Ask& ask);
 
 private:
     CDBLocal& m_db;

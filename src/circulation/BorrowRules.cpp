@@ -70,17 +70,15 @@ Notice BorrowRules::CheckCanAdd(const MemberCart* current, const BookRecord& row
     return {};
 }
 
-Notice BorrowRules::CheckHistory(const MemberCart& cart, const BookRecord& row, bool& question)
+Notice BorrowRules::CheckHistory(const MemberCart& cart, const BookRecord& row)
 {
-    question = false;
     int status = -1;
     QString borrowed, returned;
     const DbStatus st = LoanStore(m_db).GetLatestLoan(cart.member.id, row.id, status, borrowed, returned);
     if (!st)
         return Notice::Failure(st.reason, QStringLiteral("获取会员借书情况失败"));
     if (status == LoanStatus::kReturned) {
-        question = true;
-        return Notice::Note(QStringLiteral("尊敬的会员%1：\r\n 您已经借过《%2》这本书,\r\n借书日期:【%3】\r\n"
+        return Notice::Question(QStringLiteral("尊敬的会员%1：\r\n 您已经借过《%2》这本书,\r\n借书日期:【%3】\r\n"
                                            "归还日期时间:【%4】，\r\n确认还需要借吗？")
                                 .arg(cart.member.name, row.name, borrowed, returned),
                             QStringLiteral("提醒"));
@@ -138,10 +136,10 @@ Notice BorrowRules::ForcedReturnQuestion(const LoanInfo& loan)
                         QStringLiteral("是否强制归还图书"));
 }
 
-Notice BorrowRules::ForceReturn(const LoanInfo& loan, BookRecord& row)
+Outcome<> BorrowRules::ForceReturn(const LoanInfo& loan, BookRecord& row)
 {
     if (const DbStatus st = LoanStore(m_db).ForceReturnLoan(loan); !st)
-        return Notice::Failure(st.reason, QStringLiteral("强制归还失败"));
+        return Outcome<>::NotDone(Notice::Failure(st.reason, QStringLiteral("强制归还失败")));
     row.borwnum -= 1;
-    return Notice::Note(QStringLiteral("强制归还成功"));
+    return Outcome<>::Done({}, Notice::Note(QStringLiteral("强制归还成功")));
 }

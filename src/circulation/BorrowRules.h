@@ -1,7 +1,7 @@
 #pragma once
 #include "CartEntry.h"
 
-#include "common/Notice.h"
+#include "common/Outcome.h"
 #include "db/DbStatus.h"
 
 #include <optional>
@@ -42,7 +42,7 @@ public:
     static Notice CheckCanAdd(const MemberCart* current, const BookRecord& row, int allowance);
     // The member's last loan of the book: out still (refused), returned
     // (`question` asks again), never (empty).
-    Notice CheckHistory(const MemberCart& cart, const BookRecord& row, bool& question);
+    Notice CheckHistory(const MemberCart& cart, const BookRecord& row);
     static Notice CheckNotInCart(const MemberCart& cart, int bookId);
     // Reads the book again; when the stored counters leave no copy, `row`
     // takes them and the refusal comes back.
@@ -56,7 +56,7 @@ public:
     static Notice ForcedReturnQuestion(const LoanInfo& loan);  // Yes/No
     // Closes the loan and takes the copy back in one transaction; `row`
     // counts one copy less out. The notice says how it went.
-    Notice ForceReturn(const LoanInfo& loan, BookRecord& row);
+    Outcome<> ForceReturn(const LoanInfo& loan, BookRecord& row);
 
 private:
     CDBLocal& m_db;

@@ -378,12 +378,11 @@ void CDlgBookBrow::BorrowRow(int row)
     // asked when the action runs: the operator may have changed since the page opened
     if (!CheckPermission(Perm::Borrow))
         return;
-    bool added = false;
-    const Notice n = Rules(App::Db()).Borrow(m_carts, *book, m_allowance,
-                                             [](const Notice& q) { return Prompt::Ask(q.text, q.title); }, added);
+    const Outcome<> out = Rules(App::Db()).Borrow(m_carts, *book, m_allowance,
+                                                  [](const Notice& q) { return Prompt::Ask(q.text, q.title); });
     RedrawRow(row);
-    if (!added) {
-        Prompt::Show(n);
+    if (!out.done) {
+        Prompt::Show(out.notices);
         return;
     }
     m_bookField->clear();
@@ -427,7 +426,7 @@ void CDlgBookBrow::ForceReturn()
     const Notice question = BorrowRules::ForcedReturnQuestion(*loan);
     if (!Prompt::Ask(question.text, question.title))
         return;
-    const Notice outcome = rules.ForceReturn(*loan, *book);
+    const Outcome<> out = rules.ForceReturn(*loan, *book);
     RedrawRow(row);
-    Prompt::Show(outcome);
+    Prompt::Show(out.notices);
 }

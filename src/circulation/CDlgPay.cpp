@@ -46,7 +46,8 @@ void SetBox(QCheckBox* box, const PayState::Switch& s)
 
 } // namespace
 
-CDlgPay::CDlgPay(MemberCart& cart, QWidget* parent) : QDialog(parent), m_cart(cart)
+CDlgPay::CDlgPay(MemberCart& cart, const CurrentOperator& serving, QWidget* parent)
+    : QDialog(parent), m_cart(cart), m_serving(serving)
 {
     setObjectName(QStringLiteral("CDlgPay"));
     setWindowTitle(QStringLiteral("结算"));
@@ -229,11 +230,10 @@ void CDlgPay::Settle()
     const Notice question = Settlement::ConfirmQuestion();
     if (!Prompt::Ask(question.text, question.title))
         return;
-    const Settlement::Outcome outcome =
-        Settlement(App::Db()).Settle(m_cart, m_state->Settled(), App::Operator().id, App::Operator().name);
-    for (const Notice& notice : outcome.notices)
-        Prompt::Show(notice);
-    if (outcome.settled)
+    const Outcome<Settlement::Taken> outcome =
+        Settlement(App::Db()).Settle(m_cart, m_state->Settled(), m_serving.id, m_serving.name);
+    Prompt::Show(outcome.notices);
+    if (outcome.done)
         accept();
 }
 
@@ -242,7 +242,7 @@ bool SettleCurrentCart(CartState& carts, QWidget* parent)
     MemberCart* cart = carts.Current();
     if (!cart || cart->entries.isEmpty())
         return false;
-    CDlgPay pay(*cart, parent);
+    CDlgPay pay(*cart, carts.Operator(), parent);
     if (pay.exec() != QDialog::Accepted)
         return false;
     carts.NextCart();

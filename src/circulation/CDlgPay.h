@@ -1,6 +1,8 @@
 #pragma once
 #include "PayState.h"
 
+#include "session/AppState.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -15,7 +17,8 @@ class QPushButton;
 class CDlgPay : public QDialog {
     Q_OBJECT
 public:
-    explicit CDlgPay(MemberCart& cart, QWidget* parent = nullptr);
+    // `serving`: the operator the settlement is booked to.
+    CDlgPay(MemberCart& cart, const CurrentOperator& serving, QWidget* parent = nullptr);
     ~CDlgPay() override;
 
     const PayState& State() const { return *m_state; }
@@ -28,6 +31,7 @@ private:
     void Settle();
 
     MemberCart& m_cart;
+    const CurrentOperator& m_serving;
     std::unique_ptr<PayState> m_state;
 
     QLabel* m_card = nullptr;

@@ -36,11 +36,11 @@ Notice Settlement::ConfirmQuestion()
     return Notice::Question(QStringLiteral("确认 钱、券都已收妥？"));
 }
 
-Settlement::Outcome Settlement::Settle(MemberCart& cart, const SettlementPayment& pay, int operId,
+Outcome<Settlement::Taken> Settlement::Settle(MemberCart& cart, const SettlementPayment& pay, int operId,
                                        const QString& operName)
 {
     const QDateTime now = Clock::Now();
-    Outcome out;
+    Outcome<Taken> out;
     const auto fail = [&out](const Notice& notice) {
         out.notices.append(notice);
         return out;
@@ -180,8 +180,7 @@ Settlement::Outcome Settlement::Settle(MemberCart& cart, const SettlementPayment
                                             .arg(account.Text(), cash.Text())
                                             .arg(pay.couponValue.WholeYuan())));
     cart.entries.clear();
-    out.settled = true;
-    out.account = account;
-    out.cash = cash;
+    out.done = true;
+    out.record = {account, cash};
     return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "CartEntry.h"
 
-#include "common/Notice.h"
+#include "common/Outcome.h"
 
 #include <QList>
 
@@ -24,19 +24,17 @@ public:
 
     static Notice ConfirmQuestion();  // Yes/No
 
-    struct Outcome {
-        bool settled = false;
-        // shown in order: a failed return or loan renewal goes on; any other
-        // failure ends the settlement (a coupon that cannot be spent silently)
-        QList<Notice> notices;
-        // what was booked: less than offered when a return failed (its fee
-        // is not charged; the account is charged less first, then the cash)
+    // What was booked: less than offered when a return failed (its fee is
+    // not charged; the account is charged less first, then the cash).
+    struct Taken {
         Money account;
         Money cash;
     };
-    // On success the cart is emptied and the member announced once the work
+    // The notices come in order: a failed return or loan renewal goes on;
+    // any other failure ends the settlement (a coupon that cannot be spent
+    // silently). On success the cart is emptied and the member announced once the work
     // is committed; on failure the cart keeps all its entries.
-    Outcome Settle(MemberCart& cart, const SettlementPayment& pay, int operId, const QString& operName);
+    Outcome<Taken> Settle(MemberCart& cart, const SettlementPayment& pay, int operId, const QString& operName);
 
 private:
     CDBLocal& m_db;

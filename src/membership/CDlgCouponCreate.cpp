@@ -42,8 +42,8 @@ void CDlgCouponCreate::OnGenerate()
 {
     const CouponBatchForm form{m_prefix->text(), m_count->value(), m_value->value(),
                                m_from->date(),   m_to->date(),     m_remark->text()};
-    CouponRules::BatchResult result = CouponRules(App::Db()).Generate(form);
-    Prompt::Show(result.notice);
-    m_created = std::move(result.created);
+    Outcome<QList<CouponInfo>> result = CouponRules(App::Db()).Generate(form);
+    Prompt::Show(result.notices);
+    m_created = std::move(result.record);
     accept();
 }

@@ -58,12 +58,12 @@ void CDlgCouponsManage::Add()
     CDlgCouponAdd dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    CouponInfo coupon = Rules::FromForm(dialog.Form());
-    if (const Notice failed = Rules(App::Db()).Add(coupon); !failed.Empty()) {
-        Prompt::Show(failed);
+    const Outcome<CouponInfo> out = Rules(App::Db()).Add(Rules::FromForm(dialog.Form()));
+    if (!out.done) {
+        Prompt::Show(out.notices);
         return;
     }
-    AppendRow(coupon);
+    AppendRow(out.record);
     m_grid->AdjustLayout();
 }
 

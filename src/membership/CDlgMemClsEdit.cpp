@@ -175,13 +175,13 @@ void CDlgMemClsEdit::OnOk()
     t.feeMode = m_feeMode->currentIndex();
     t.holiday = m_holiday->isChecked() ? 1 : 0;
 
-    const Notice refused = Rules(App::Db()).Save(t, m_record);
-    if (!refused.Empty()) {
-        Prompt::Show(refused);
+    const Outcome<MemTypeInfo> out = Rules(App::Db()).Save(t, m_record);
+    if (!out.done) {
+        Prompt::Show(out.notices);
         return;
     }
     if (m_record)
-        *m_record = t;
-    m_result = t;
+        *m_record = out.record;
+    m_result = out.record;
     accept();
 }

@@ -337,12 +337,12 @@ bool CDlgMemEdit::SaveNew(const MemberForm& form)
     }
     if (!Ask(Rules::RegistrationQuestion(*form.type)))
         return false;
-    MemberInfo m = rules.NewMember(form, App::Operator().id);
-    if (const Notice failed = rules.Register(m); !failed.Empty()) {
-        Prompt::Show(failed);
+    const Outcome<MemberInfo> out = rules.Register(rules.NewMember(form, App::Operator().id));
+    if (!out.done) {
+        Prompt::Show(out.notices);
         return false;
     }
-    m_member = m;
+    m_member = out.record;
     return true;
 }
 
@@ -365,10 +365,12 @@ bool CDlgMemEdit::SaveModified(const MemberForm& form)
         if (dlg.exec() == QDialog::Accepted)
             paid = BackPayment{dlg.Deposit(), dlg.Fee()};
     }
-    const Notice failed = rules.SaveModified(m_member, form, m_previousType, reactivate, paid, App::Operator().id);
-    if (!failed.Empty()) {
-        Prompt::Show(failed);
+    const Outcome<MemberInfo> out =
+        rules.SaveModified(m_member, form, m_previousType, reactivate, paid, App::Operator().id);
+    if (!out.done) {
+        Prompt::Show(out.notices);
         return false;
     }
+    m_member = out.record;
     return true;
 }

@@ -75,11 +75,11 @@ CouponInfo CouponRules::FromForm(const CouponForm& form)
     return NewCoupon(form.code, form.value, form.from, form.to, form.remark);
 }
 
-Notice CouponRules::Add(CouponInfo& coupon)
+Outcome<CouponInfo> CouponRules::Add(CouponInfo coupon)
 {
     if (CouponStore(m_db).AddCoupon(coupon))
-        return {};
-    return Notice::Failure(U("请检查代金券编码是否重复"), U("新增失败"));
+        return Outcome<CouponInfo>::Done(std::move(coupon));
+    return Outcome<CouponInfo>::NotDone(Notice::Failure(U("请检查代金券编码是否重复"), U("新增失败")));
 }
 
 QString CouponRules::BatchCode(const QString& prefix, quint32 drawn)
@@ -94,19 +94,23 @@ CouponRules::DrawSource CouponRules::TimeSeededDraws()
     return [generator] { return generator->generate(); };
 }
 
-CouponRules::BatchResult CouponRules::Generate(const CouponBatchForm& form, const DrawSource& draw)
+Outcome<QList<CouponInfo>> CouponRules::Generate(const CouponBatchForm& form, const DrawSource& draw)
 {
-    BatchResult result;
+    Outcome<QList<CouponInfo>> result;
+    result.done = true;
     if (form.count <= 0)
         return result;
     CouponStore store(m_db);
     const qint64 bound = kDrawsPerCoupon * form.count;
-    for (qint64 draws = 0; draws < bound && result.created.size() < form.count; ++draws) {
+    QList<CouponInfo>& created = result.record;
+    for (qint64 draws = 0; draws < bound && created.size() < form.count; ++draws) {
         CouponInfo c = NewCoupon(BatchCode(form.prefix, draw()), form.value, form.from, form.to, form.remark);
         if (store.AddCoupon(c))
-            result.created.append(c);
+            created.append(c);
     }
-    if (result.created.size() < form.count)
-        result.notice = Notice::Note(U("仅生成了%1张代金券，编码可能已用尽").arg(result.created.size()));
+    if (created.size() < form.count) {
+        result.done = false;
+        result.Tell(Notice::Note(U("仅生成了%1张代金券，编码可能已用尽").arg(created.size())));
+    }
     return result;
 }

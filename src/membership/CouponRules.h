@@ -1,7 +1,7 @@
 #pragma once
 #include "CouponStore.h"
 
-#include "common/Notice.h"
+#include "common/Outcome.h"
 
 #include <QDate>
 #include <QList>
@@ -43,10 +43,6 @@ public:
     // Where the batch generation takes its numbers from.
     using DrawSource = std::function<quint32()>;
 
-    struct BatchResult {
-        QList<CouponInfo> created;  // as stored, ids set; for the export
-        Notice notice;              // set when fewer than asked were stored
-    };
 
     explicit CouponRules(CDBLocal& db) : m_db(db) {}
 
@@ -63,7 +59,7 @@ public:
     static CouponInfo FromForm(const CouponForm& form);
     // Stores `coupon` (its id set). Empty on success; one notice whatever
     // went wrong, since a taken code is by far the likeliest cause.
-    Notice Add(CouponInfo& coupon);
+    Outcome<CouponInfo> Add(CouponInfo coupon);  // the record as stored, id set
 
     // --- the batch --------------------------------------------------------
     // prefix + the drawn number (mod 99999999) as eight upper-case hex digits.
@@ -74,7 +70,9 @@ public:
     // taken code or a failed insert. Gives up after 100 draws per coupon
     // asked for, so an exhausted prefix or a broken table cannot keep it
     // running, and says how many it stored.
-    BatchResult Generate(const CouponBatchForm& form, const DrawSource& draw = TimeSeededDraws());
+    // The record: the coupons as stored, ids set, for the export; not done
+    // (and said so) when fewer than asked were stored.
+    Outcome<QList<CouponInfo>> Generate(const CouponBatchForm& form, const DrawSource& draw = TimeSeededDraws());
 
 private:
     CDBLocal& m_db;

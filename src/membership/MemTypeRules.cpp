@@ -169,7 +169,7 @@ QString MemTypeRules::ValidationMessage(const MemTypeInfo& t)
     return message;
 }
 
-Notice MemTypeRules::Save(MemTypeInfo& type, const MemTypeInfo* original)
+Outcome<MemTypeInfo> MemTypeRules::Save(MemTypeInfo type, const MemTypeInfo* original)
 {
     const bool adding = original == nullptr;
     if (!adding) {
@@ -178,12 +178,12 @@ Notice MemTypeRules::Save(MemTypeInfo& type, const MemTypeInfo* original)
     }
     const QString invalid = ValidationMessage(type);
     if (!invalid.isEmpty())
-        return Refused(invalid);
+        return Outcome<MemTypeInfo>::NotDone(Refused(invalid));
     type.xianzhi.clear();
     type.limitMode = 0;
     MemTypeStore store(m_db);
     const DbStatus status = adding ? store.AddMemType(type) : store.UpdateMemType(type);
     if (status)
-        return {};
-    return Failed(EditorTitle(!adding) + U("失败：") + status.reason);
+        return Outcome<MemTypeInfo>::Done(std::move(type));
+    return Outcome<MemTypeInfo>::NotDone(Failed(EditorTitle(!adding) + U("失败：") + status.reason));
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "MemTypeStore.h"
 
-#include "common/Notice.h"
+#include "common/Outcome.h"
 
 #include <QList>
 #include <QString>
@@ -71,8 +71,8 @@ public:
     // `type` as the editor filled it in; `original` null adds a new type,
     // else it is the record being modified, whose id and fee mode `type`
     // keeps. The validation message when a check fails; else stores the type
-    // (an added one gets its id). Empty on success.
-    Notice Save(MemTypeInfo& type, const MemTypeInfo* original);
+    // and the record is the type as stored (an added one with its id).
+    Outcome<MemTypeInfo> Save(MemTypeInfo type, const MemTypeInfo* original);
 
 private:
     CDBLocal& m_db;

@@ -229,14 +229,14 @@ MemberInfo MemberEditRules::NewMember(const MemberForm& form, int operId)
     return m;
 }
 
-Notice MemberEditRules::Register(MemberInfo& member)
+Outcome<MemberInfo> MemberEditRules::Register(MemberInfo member)
 {
     const DbStatus st = MemberStore(m_db).AddMember(member);
     if (!st)
-        return Notice::Failure(st.reason, QStringLiteral("新增失败"));
+        return Outcome<MemberInfo>::NotDone(Notice::Failure(st.reason, QStringLiteral("新增失败")));
     // announced once the registration is committed, never for work rolled back
     m_db.AfterCommit([id = member.id] { emit MemberEvents::Instance().MemberChanged(id); });
-    return {};
+    return Outcome<MemberInfo>::Done(std::move(member));
 }
 
 Notice MemberEditRules::CheckCardFree(const MemberForm& form, const MemberInfo& member)
@@ -268,10 +268,13 @@ Notice MemberEditRules::NothingToPayQuestion(const BackPayment& paid)
     return {};
 }
 
-Notice MemberEditRules::SaveModified(MemberInfo& member, const MemberForm& form, const MemTypeInfo& previousType,
-                                     bool reactivate, const std::optional<BackPayment>& paid, int operId)
+Outcome<MemberInfo> MemberEditRules::SaveModified(const MemberInfo& member, const MemberForm& form,
+                                                  const MemTypeInfo& previousType, bool reactivate,
+                                                  const std::optional<BackPayment>& paid, int operId)
 {
-    const auto failed = [](const QString& reason) { return Notice::Failure(reason, QStringLiteral("修改失败")); };
+    const auto failed = [&member](const QString& reason) {
+        return Outcome<MemberInfo>::NotDone(Notice::Failure(reason, QStringLiteral("修改失败")), member);
+    };
     MemberStore store(m_db);
     LedgerStore ledger(m_db);
     MemberInfo m = member;
@@ -325,7 +328,6 @@ Notice MemberEditRules::SaveModified(MemberInfo& member, const MemberForm& form,
         return failed(st.reason);
     if (const int rc = tx.Commit(); rc != 0)
         return failed(m_db.StatusOf(rc).reason);
-    member = m;
-    m_db.AfterCommit([id = member.id] { emit MemberEvents::Instance().MemberChanged(id); });
-    return {};
+    m_db.AfterCommit([id = m.id] { emit MemberEvents::Instance().MemberChanged(id); });
+    return Outcome<MemberInfo>::Done(std::move(m));
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "MemberRecords.h"
 
-#include "common/Notice.h"
+#include "common/Outcome.h"
 #include "db/DbStatus.h"
 
 #include <QDate>
@@ -93,8 +93,9 @@ public:
     static Notice RegistrationQuestion(const MemTypeInfo& type);  // Yes/No
     // A new member from the form, as registered today by `operId`.
     MemberInfo NewMember(const MemberForm& form, int operId);
-    // Registers (member, deposit and fee in one transaction); sets member.id.
-    Notice Register(MemberInfo& member);
+    // Registers (member, deposit and fee in one transaction); the record is
+    // the member as stored, id set.
+    Outcome<MemberInfo> Register(MemberInfo member);
 
     // --- modify ----------------------------------------------------------
     // A card number another member holds is refused.
@@ -108,9 +109,9 @@ public:
     // Stores the change in one transaction: the re-activation's deposit and
     // fee when `reactivate`; on a type change the back-payment (none when the
     // operator cancelled it) and the expiry from the new type; then the
-    // member. `member` is rewritten only when all of it is stored.
-    Notice SaveModified(MemberInfo& member, const MemberForm& form, const MemTypeInfo& previousType, bool reactivate,
-                        const std::optional<BackPayment>& paid, int operId);
+    // member. The record is the member as stored; when not done, `member`.
+    Outcome<MemberInfo> SaveModified(const MemberInfo& member, const MemberForm& form, const MemTypeInfo& previousType,
+                                     bool reactivate, const std::optional<BackPayment>& paid, int operId);
 
 private:
     void Fill(MemberInfo& member, const MemberForm& form) const;

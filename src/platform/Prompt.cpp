@@ -58,6 +58,12 @@ void Show(const Notice& notice)
     Current()->Show(icon, notice.title, notice.text, notice.kind == Notice::Kind::Question);
 }
 
+void Show(const QList<Notice>& notices)
+{
+    for (const Notice& notice : notices)
+        Show(notice);
+}
+
 bool Ask(const QString& text, const QString& title, Icon icon)
 {
     return Current()->Show(icon, title, text, true) == Answer::Yes;

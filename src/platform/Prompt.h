@@ -31,6 +31,7 @@ void Info(const QString& text, const QString& title = QString::fromUtf8(kTitle))
 void Warning(const QString& text, const QString& title = QString::fromUtf8(kTitle));
 void Error(const QString& text, const QString& title = QString::fromUtf8(kTitle));
 void Show(const Notice& notice);  // nothing for an empty notice
+void Show(const QList<Notice>& notices);  // each in order
 // Yes/No question; true for Yes.
 bool Ask(const QString& text, const QString& title = QString::fromUtf8(kTitle),
          Icon icon = Icon::Question);

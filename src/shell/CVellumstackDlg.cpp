@@ -151,9 +151,11 @@ CVellumstackDlg::CVellumstackDlg(ModuleTable modules, CounterSession* counter, Q
     m_top->SetItemHint(QStringLiteral("btnCar"), QStringLiteral("打开小推车 (F8)；在借书页按 F9 直接结算当前会员"));
     auto* showCart = new QShortcut(QKeySequence(Qt::Key_F8), this);
     connect(showCart, &QShortcut::activated, this, [this] { OnCommand(kCartWindowCommand); });
-    if (m_counter)
+    if (m_counter) {
         connect(m_counter, &CounterSession::EntriesChanged, this, [this] { SetCartCount(m_counter->EntryCount()); });
-    ReadLibraryInfo();
+        connect(m_counter, &CounterSession::LibraryInfoChanged, this, &CVellumstackDlg::ShowLibraryInfo);
+    }
+    ShowLibraryInfo();
     resize(1200, 800);
 }
 
@@ -164,19 +166,23 @@ CVellumstackDlg::~CVellumstackDlg()
         delete page.data();
 }
 
-void CVellumstackDlg::ReadLibraryInfo()
+const QMap<int, QString>& CVellumstackDlg::LibraryInfo() const
 {
-    m_libraryInfo.clear();
-    // unreadable parameters leave the hall's name empty; nothing else needs them here
-    static_cast<void>(SysParmStore(App::Db()).ReadAll(m_libraryInfo));
-    m_top->SetItemText(QStringLiteral("companyName"), m_libraryInfo.value(SysParmStore::kLibraryName));
+    static const QMap<int, QString> none;
+    return m_counter ? m_counter->LibraryInfo() : none;
+}
+
+void CVellumstackDlg::ShowLibraryInfo()
+{
+    m_top->SetItemText(QStringLiteral("companyName"), LibraryInfo().value(SysParmStore::kLibraryName));
 }
 
 QString CVellumstackDlg::LibraryName() const { return m_top->ItemText(QStringLiteral("companyName")); }
 
 void CVellumstackDlg::ShowOperator()
 {
-    m_top->SetItemText(QStringLiteral("usrLogin"), QStringLiteral("当前登录用户: %1").arg(App::Operator().name));
+    const CurrentOperator& serving = m_counter ? m_counter->Operator() : App::Operator();
+    m_top->SetItemText(QStringLiteral("usrLogin"), QStringLiteral("当前登录用户: %1").arg(serving.name));
 }
 
 void CVellumstackDlg::SetCartCount(int entries)

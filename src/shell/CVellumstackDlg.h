@@ -39,7 +39,8 @@ public:
     static int CommandOfItem(const QString& name);
 
     QString LibraryName() const;
-    const QMap<int, QString>& LibraryInfo() const { return m_libraryInfo; }
+    // The counter's copy of the hall's parameters; none without a counter.
+    const QMap<int, QString>& LibraryInfo() const;
     CXMLWnd* TopPane() const { return m_top; }
     CXMLWnd* LeftPane() const { return m_left; }
     CQVTabCtrl* Tabs() const { return m_tabs; }
@@ -60,7 +61,7 @@ private:
     void ClosePage(int index);
     void OnPaneEvent(const QString& name, const QString& event);
     void ShowOperator();
-    void ReadLibraryInfo();
+    void ShowLibraryInfo();
     // After a dialog (a change of operator): pages the operator may no longer
     // open are closed; what their carts hold stays.
     void ClosePagesNotAllowed();
@@ -71,6 +72,5 @@ private:
     QSplitter* m_splitter = nullptr;
     CQVTabCtrl* m_tabs = nullptr;
     QMap<int, QPointer<CModulePage>> m_pages;  // by page slot; cleared when a page is destroyed
-    QMap<int, QString> m_libraryInfo;
     ModuleTable m_modules;
 };

@@ -79,16 +79,16 @@ void TestAdminRules::failuresNeverShowANegativeCount()
     QFETCH(int, attempt);
     QFETCH(QString, text);
     LoginGate gate = Gate();
-    LoginGate::Outcome out;
+    Outcome<> out;
     for (int i = 1; i <= attempt; ++i) {
         // an hour between tries: an earlier lock has run out by the next one
         Clock::Advance(3600);
         out = gate.Attempt(i < attempt ? QStringLiteral("admin") : QStringLiteral("ghost"), QStringLiteral("bad"),
                            false, false);
     }
-    QVERIFY(!out.loggedIn);
-    QCOMPARE(out.message.text, text);
-    QCOMPARE(out.message.title, QStringLiteral("验证失败"));
+    QVERIFY(!out.done);
+    QCOMPARE(out.Message().text, text);
+    QCOMPARE(out.Message().title, QStringLiteral("验证失败"));
     QCOMPARE(LockOf(QStringLiteral("ghost")),
              attempt >= 3 ? TimeText(Clock::Now().addSecs(600)) : QStringLiteral("<none>"));
     QCOMPARE(m_current.id, 0);
@@ -100,10 +100,10 @@ void TestAdminRules::stoppedOperatorIsRefused()
     QCOMPARE(m_folder->Db().Execute(QStringLiteral("update USERS set locked=1 where USR_ID=?"), {id}), 0);
     LoginGate gate = Gate();
     for (const char* password : {"pw", "wrong", "pw"}) {
-        const LoginGate::Outcome out = gate.Attempt(QStringLiteral("li"), QString::fromLatin1(password), false, false);
-        QVERIFY(!out.loggedIn);
-        QCOMPARE(out.message.text, QStringLiteral("该用户已被停用"));
-        QCOMPARE(out.message.title, QStringLiteral("登录失败"));
+        const Outcome<> out = gate.Attempt(QStringLiteral("li"), QString::fromLatin1(password), false, false);
+        QVERIFY(!out.done);
+        QCOMPARE(out.Message().text, QStringLiteral("该用户已被停用"));
+        QCOMPARE(out.Message().title, QStringLiteral("登录失败"));
     }
     // the flag stays, no lock-out is written for a stopped account
     QCOMPARE(m_folder->Scalar(QStringLiteral("select locked from USERS where USR_ID=?"), {id}), QStringLiteral("1"));
@@ -111,15 +111,15 @@ void TestAdminRules::stoppedOperatorIsRefused()
     QCOMPARE(m_current.id, 0);
     // a lock-out of ours sets the same flag; when it has run out, he logs in
     App::Cfg().Write(Cfg::LoginSection, QStringLiteral("li"), QStringLiteral("2026-05-20 09:00:00"));
-    QVERIFY(Gate().Attempt(QStringLiteral("li"), QStringLiteral("pw"), false, false).loggedIn);
+    QVERIFY(Gate().Attempt(QStringLiteral("li"), QStringLiteral("pw"), false, false).done);
     QCOMPARE(m_folder->Scalar(QStringLiteral("select locked from USERS where USR_ID=?"), {id}), QStringLiteral("0"));
 }
 
 void TestAdminRules::lockTimeThatIsNoTimeIsNoLock()
 {
     App::Cfg().Write(Cfg::LoginSection, QStringLiteral("admin"), QStringLiteral("garbage"));
-    const LoginGate::Outcome out = Gate().Attempt(QStringLiteral("admin"), QStringLiteral("480273"), false, false);
-    QVERIFY2(out.loggedIn, qPrintable(out.message.text));
+    const Outcome<> out = Gate().Attempt(QStringLiteral("admin"), QStringLiteral("480273"), false, false);
+    QVERIFY2(out.done, qPrintable(out.Message().text));
     QCOMPARE(m_current.id, 1);
 }
 
@@ -129,23 +129,23 @@ void TestAdminRules::databaseFailureIsShownAndNotCounted()
     QCOMPARE(db.Execute(QStringLiteral("ALTER TABLE USERS RENAME TO USERS_AWAY")), 0);
     LoginGate gate = Gate();
     for (int i = 0; i < 3; ++i) {
-        const LoginGate::Outcome out = gate.Attempt(QStringLiteral("admin"), QStringLiteral("480273"), false, false);
-        QVERIFY(!out.loggedIn);
-        QVERIFY2(out.message.text.startsWith(QStringLiteral("用户信息获取失败,错误原因：\r\n")), qPrintable(out.message.text));
-        QVERIFY(out.message.text.contains(QStringLiteral("no such table")));
+        const Outcome<> out = gate.Attempt(QStringLiteral("admin"), QStringLiteral("480273"), false, false);
+        QVERIFY(!out.done);
+        QVERIFY2(out.Message().text.startsWith(QStringLiteral("用户信息获取失败,错误原因：\r\n")), qPrintable(out.Message().text));
+        QVERIFY(out.Message().text.contains(QStringLiteral("no such table")));
     }
     QCOMPARE(gate.Attempts(), 0);
     QCOMPARE(LockOf(QStringLiteral("admin")), QStringLiteral("<none>"));
     QCOMPARE(db.Execute(QStringLiteral("ALTER TABLE USERS_AWAY RENAME TO USERS")), 0);
-    const LoginGate::Outcome out = gate.Attempt(QStringLiteral("admin"), QStringLiteral("bad"), false, false);
-    QCOMPARE(out.message.text, QStringLiteral("密码输入错误,你还有2次机会，超过限定次数，你的账号将被锁定"));
+    const Outcome<> out = gate.Attempt(QStringLiteral("admin"), QStringLiteral("bad"), false, false);
+    QCOMPARE(out.Message().text, QStringLiteral("密码输入错误,你还有2次机会，超过限定次数，你的账号将被锁定"));
 }
 
 void TestAdminRules::emptyNameWritesNoLockKey()
 {
     LoginGate gate = Gate();
     for (int i = 0; i < 4; ++i)
-        QVERIFY(!gate.Attempt(QString(), QStringLiteral("x"), false, false).loggedIn);
+        QVERIFY(!gate.Attempt(QString(), QStringLiteral("x"), false, false).done);
     QCOMPARE(gate.Attempts(), 4);
     QFile cfg(App::ConfigPath());
     if (cfg.open(QIODevice::ReadOnly)) {
@@ -158,7 +158,7 @@ void TestAdminRules::emptyNameWritesNoLockKey()
 // remembered name after a rename does not get in on the placeholder.
 void TestAdminRules::rememberedPasswordBelongsToTheRememberedId()
 {
-    QVERIFY(Gate().Attempt(QStringLiteral("admin"), QStringLiteral("480273"), false, true).loggedIn);
+    QVERIFY(Gate().Attempt(QStringLiteral("admin"), QStringLiteral("480273"), false, true).done);
     QCOMPARE(m_folder->Db().Execute(QStringLiteral("update USERS set NAME='root' where USR_ID=1")), 0);
     const int impostor = AddOperator(QStringLiteral("admin"), QStringLiteral("other"));
     QVERIFY(impostor > 1);
@@ -167,9 +167,9 @@ void TestAdminRules::rememberedPasswordBelongsToTheRememberedId()
     const LoginGate::Opening opening = gate.Open();
     QVERIFY(opening.remembered);
     QCOMPARE(opening.account, QStringLiteral("root"));  // the history follows the id
-    QVERIFY(!gate.Attempt(QStringLiteral("admin"), QString(), true, false).loggedIn);
+    QVERIFY(!gate.Attempt(QStringLiteral("admin"), QString(), true, false).done);
     QCOMPARE(m_current.id, 0);
-    QVERIFY(gate.Attempt(QStringLiteral("root"), QString(), true, false).loggedIn);
+    QVERIFY(gate.Attempt(QStringLiteral("root"), QString(), true, false).done);
     QCOMPARE(m_current.id, 1);
 }
 
@@ -180,9 +180,9 @@ void TestAdminRules::openingOffersTheNewestAccount()
     QCOMPARE(fresh.password, QStringLiteral("480273"));
     QCOMPARE(fresh.hint.title, QStringLiteral("首次登陆提示"));
     AddOperator(QStringLiteral("zhang"), QStringLiteral("z"));
-    QVERIFY(Gate().Attempt(QStringLiteral("admin"), QStringLiteral("480273"), false, false).loggedIn);
+    QVERIFY(Gate().Attempt(QStringLiteral("admin"), QStringLiteral("480273"), false, false).done);
     Clock::Advance(60);
-    QVERIFY(Gate().Attempt(QStringLiteral("zhang"), QStringLiteral("z"), false, true).loggedIn);
+    QVERIFY(Gate().Attempt(QStringLiteral("zhang"), QStringLiteral("z"), false, true).done);
     const LoginGate::Opening later = Gate().Open();
     QCOMPARE(later.history.size(), 2);
     QCOMPARE(later.account, QStringLiteral("zhang"));
@@ -195,12 +195,12 @@ void TestAdminRules::operatorRules()
 {
     OperatorRules rules(m_folder->Db(), QStringLiteral("480273"));
     const RoleRecord super{1, QStringLiteral("超级用户"), 0xFFFFFFFFu};
-    QCOMPARE(rules.Add(QString(), super).message.text, QStringLiteral(" 用户名必须填写 "));
-    QCOMPARE(rules.Add(QStringLiteral("admin"), super).message.title, QStringLiteral("用户名不能重复"));
-    QCOMPARE(rules.Add(QStringLiteral("wang"), std::nullopt).message.text, QStringLiteral("请选择角色"));
-    const OperatorRules::Outcome added = rules.Add(QStringLiteral("wang"), super);
+    QCOMPARE(rules.Add(QString(), super).Message().text, QStringLiteral(" 用户名必须填写 "));
+    QCOMPARE(rules.Add(QStringLiteral("admin"), super).Message().title, QStringLiteral("用户名不能重复"));
+    QCOMPARE(rules.Add(QStringLiteral("wang"), std::nullopt).Message().text, QStringLiteral("请选择角色"));
+    const Outcome<OperatorRecord> added = rules.Add(QStringLiteral("wang"), super);
     QVERIFY(added.done);
-    QCOMPARE(Password::Verify(m_folder->Scalar(QStringLiteral("select PWD from USERS where USR_ID=?"), {added.op.id}),
+    QCOMPARE(Password::Verify(m_folder->Scalar(QStringLiteral("select PWD from USERS where USR_ID=?"), {added.record.id}),
                               QStringLiteral("480273")),
              Password::Check::Right);
 
@@ -211,38 +211,38 @@ void TestAdminRules::operatorRules()
     QVERIFY(rules.Edit(admin, QStringLiteral("boss"), clerk, true).done);
     QCOMPARE(m_folder->Scalar(QStringLiteral("select NAME || '/' || role_id || '/' || locked from USERS where USR_ID=1")),
              QStringLiteral("boss/1/0"));
-    QCOMPARE(rules.Edit(added.op, QStringLiteral("boss"), std::nullopt, false).message.text,
+    QCOMPARE(rules.Edit(added.record, QStringLiteral("boss"), std::nullopt, false).Message().text,
              QStringLiteral("用户名:boss已存在"));
 
     QCOMPARE(OperatorRules::CheckDelete(nullptr).text, QStringLiteral("请先选中要删除的用户！"));
     admin.name = QStringLiteral("boss");
     QCOMPARE(rules.Delete(admin).text, QStringLiteral("boss 是超级用户，不能删除!"));
-    QVERIFY(rules.Delete(added.op).Empty());
+    QVERIFY(rules.Delete(added.record).Empty());
     QCOMPARE(m_folder->Scalar(QStringLiteral("select count(*) from USERS")), QStringLiteral("1"));
 }
 
 void TestAdminRules::roleRules()
 {
     RoleRules rules(m_folder->Db());
-    QCOMPARE(rules.Save(nullptr, QStringLiteral("  "), 16).message.title, QStringLiteral("角色名称不能为空"));
-    const RoleRules::Outcome lend = rules.Save(nullptr, QStringLiteral(" 借阅 "), 16 | 32);
+    QCOMPARE(rules.Save(nullptr, QStringLiteral("  "), 16).Message().title, QStringLiteral("角色名称不能为空"));
+    const Outcome<RoleRecord> lend = rules.Save(nullptr, QStringLiteral(" 借阅 "), 16 | 32);
     QVERIFY(lend.done);
-    QCOMPARE(lend.role.name, QStringLiteral("借阅"));
-    QVERIFY(lend.role.id > 1);
-    QCOMPARE(rules.Save(nullptr, QStringLiteral("借阅"), 64).message.title, QStringLiteral("角色名不能重复"));
-    QCOMPARE(rules.Save(nullptr, QStringLiteral("柜台"), 48).message.text,
+    QCOMPARE(lend.record.name, QStringLiteral("借阅"));
+    QVERIFY(lend.record.id > 1);
+    QCOMPARE(rules.Save(nullptr, QStringLiteral("借阅"), 64).Message().title, QStringLiteral("角色名不能重复"));
+    QCOMPARE(rules.Save(nullptr, QStringLiteral("柜台"), 48).Message().text,
              QStringLiteral("已经有“借阅” 这个角色和你要添加或修改的角色的权限完全一样"));
     // editing keeps its own name and value; the super role is never edited
-    QVERIFY(rules.Save(&lend.role, QStringLiteral("借阅"), 48).done);
+    QVERIFY(rules.Save(&lend.record, QStringLiteral("借阅"), 48).done);
     const RoleRecord super{1, QStringLiteral("超级用户"), 0xFFFFFFFFu};
-    QCOMPARE(rules.Save(&super, QStringLiteral("x"), 1).message.text, QStringLiteral("该角色不允许修改"));
+    QCOMPARE(rules.Save(&super, QStringLiteral("x"), 1).Message().text, QStringLiteral("该角色不允许修改"));
     QCOMPARE(m_folder->Scalar(QStringLiteral("select P_VALUE from ROLES where ROLE_ID=1")), QStringLiteral("4294967295"));
 
     QCOMPARE(rules.CheckDelete(&super).text, QStringLiteral("不能删除该角色"));
-    QVERIFY(AddOperator(QStringLiteral("li"), QStringLiteral("p"), lend.role.id) > 0);
-    QCOMPARE(rules.Delete(lend.role).title, QStringLiteral("删除角色信息失败"));
+    QVERIFY(AddOperator(QStringLiteral("li"), QStringLiteral("p"), lend.record.id) > 0);
+    QCOMPARE(rules.Delete(lend.record).title, QStringLiteral("删除角色信息失败"));
     QCOMPARE(m_folder->Db().Execute(QStringLiteral("delete from USERS where NAME='li'")), 0);
-    QVERIFY(rules.Delete(lend.role).Empty());
+    QVERIFY(rules.Delete(lend.record).Empty());
     QCOMPARE(m_folder->Scalar(QStringLiteral("select count(*) from ROLES")), QStringLiteral("1"));
 }
 

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/Startup.h"
+#include "circulation/CartState.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowActivation.h"
 #include "shell/CVellumstackDlg.h"
@@ -244,15 +245,18 @@ void TestStartup::mainWindowShowsDefaultTitleWithoutCfg()
 {
     TestDataFolder folder;
     QVERIFY(!QFile::exists(App::ConfigPath()));
-    CVellumstackDlg window;
+    CartState carts;
+    QVERIFY(carts.ReadLibraryInfo(folder.Db()));
+    CVellumstackDlg window({}, &carts);
     QCOMPARE(window.windowTitle(), QStringLiteral("Quillory图书管理系统"));
     QCOMPARE(App::Cfg().Text(Cfg::AppTitle), QStringLiteral("Quillory图书管理系统"));
     // the library name is the hall's own, from its parameters: none yet
     QCOMPARE(window.LibraryName(), QString());
     QCOMPARE(folder.Db().Execute(QStringLiteral("insert into sysParm(sysParmId, sysParmValue) values(2, ?)"),
                                  {QStringLiteral("星光绘本馆")}), 0);
-    CVellumstackDlg named;
-    QCOMPARE(named.LibraryName(), QStringLiteral("星光绘本馆"));
+    // a change of the parameters shows at once
+    QVERIFY(carts.ReadLibraryInfo(folder.Db()));
+    QCOMPARE(window.LibraryName(), QStringLiteral("星光绘本馆"));
 }
 
 void TestStartup::updaterStartsAndMayTakeOver()

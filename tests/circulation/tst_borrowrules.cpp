@@ -172,13 +172,12 @@ void TestBorrowRules::historyOfTheBook()
              0);
     const MemberCart cart = Member(0, QStringLiteral("2025-01-01"));
     BorrowRules rules(Db());
-    bool question = true;
-    QVERIFY(rules.CheckHistory(cart, never, question).Empty());
-    QVERIFY(!question);
-    QCOMPARE(rules.CheckHistory(cart, out, question).text, QStringLiteral("当前会员张三已经借过该书,且未归还，不可再借该书"));
-    QVERIFY(!question);
-    const Notice again = rules.CheckHistory(cart, back, question);
-    QVERIFY(question);
+    QVERIFY(rules.CheckHistory(cart, never).Empty());
+    const Notice refused = rules.CheckHistory(cart, out);
+    QCOMPARE(refused.text, QStringLiteral("当前会员张三已经借过该书,且未归还，不可再借该书"));
+    QCOMPARE(refused.kind, Notice::Kind::Warning);
+    const Notice again = rules.CheckHistory(cart, back);
+    QCOMPARE(again.kind, Notice::Kind::Question);
     QCOMPARE(again.text, QStringLiteral("尊敬的会员张三：\r\n 您已经借过《围城》这本书,\r\n借书日期:【2024-03-01 09:00:00】\r\n"
                                         "归还日期时间:【2024-03-05 10:00:00】，\r\n确认还需要借吗？"));
 }
@@ -214,12 +213,16 @@ void TestBorrowRules::forcedReturn()
 
     // a failing second step leaves the loan open
     QCOMPARE(Db().Execute(QStringLiteral("CREATE TEMP TRIGGER boom BEFORE UPDATE ON bookInfo BEGIN SELECT RAISE(ABORT,'x'); END;")), 0);
-    QCOMPARE(rules.ForceReturn(*open, one).text, QStringLiteral("更新图书状态"));
+    const Outcome<> failed = rules.ForceReturn(*open, one);
+    QVERIFY(!failed.done);
+    QCOMPARE(failed.Message().text, QStringLiteral("更新图书状态"));
     QCOMPARE(Q(QStringLiteral("select bookbor_bookstau from bookbrow where bookbor_lsh=%1").arg(loan.id)), QStringLiteral("2"));
     QCOMPARE(one.borwnum, 1);
     QCOMPARE(Db().Execute(QStringLiteral("DROP TRIGGER boom")), 0);
 
-    QCOMPARE(rules.ForceReturn(*open, one).text, QStringLiteral("强制归还成功"));
+    const Outcome<> done = rules.ForceReturn(*open, one);
+    QVERIFY(done.done);
+    QCOMPARE(done.Message().text, QStringLiteral("强制归还成功"));
     QCOMPARE(Q(QStringLiteral("select bookbor_bookstau||'|'||ifnull(bookbor_dhsrq,'') from bookbrow where bookbor_lsh=%1")
                    .arg(loan.id)),
              QStringLiteral("1|"));

@@ -145,7 +145,11 @@ void TestCartWindow::removeAndClear()
 
 void TestCartWindow::settlingServesTheNextCart()
 {
-    CartState carts;
+    // the counter's operator is the one booked, whoever the run's global says
+    CurrentOperator clerk;
+    clerk.id = 7;
+    clerk.name = QStringLiteral("小王");
+    CartState carts(clerk);
     CVellumstackDlg w(ProgramModules(carts), &carts);
     w.show();
     const MemberCart zhang = Member(1), li = Member(2);
@@ -162,8 +166,8 @@ void TestCartWindow::settlingServesTheNextCart()
     QTRY_VERIFY(!win);
     QCOMPARE(carts.Current()->member.name, QStringLiteral("李四"));
     QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), QStringLiteral("小推车(0)"));
-    QCOMPARE(m_folder->Scalar(QStringLiteral("select bookbor_dzid||'|'||bookbor_bookstau from bookbrow")),
-             QStringLiteral("1|2"));
+    QCOMPARE(m_folder->Scalar(QStringLiteral("select bookbor_dzid||'|'||bookbor_bookstau||'|'||bookbor_jcczy from bookbrow")),
+             QStringLiteral("1|2|7"));
 }
 
 void TestCartWindow::smallBoxDragsAndOpensTheCart()

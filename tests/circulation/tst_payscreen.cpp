@@ -76,7 +76,7 @@ void TestPayScreen::balanceThenCash()
 {
     MemberCart cart = CartBuying("12.80");
     cart.member.balance = Money::FromText(QStringLiteral("99"));  // stale: the dialog reads the account again
-    CDlgPay dlg(cart);
+    CDlgPay dlg(cart, App::Operator());
     dlg.show();
     QCOMPARE(Text(&dlg, "cardNo"), QStringLiteral("A01"));
     QCOMPARE(Text(&dlg, "memType"), QStringLiteral("月卡"));
@@ -112,7 +112,7 @@ void TestPayScreen::cashWithChange()
 {
     QCOMPARE(Db().Execute(QStringLiteral("update member set mem_zhye=0")), 0);
     MemberCart cart = CartBuying("12");
-    CDlgPay dlg(cart);
+    CDlgPay dlg(cart, App::Operator());
     dlg.show();
     QVERIFY(!Find<QCheckBox>(&dlg, "useBalance")->isEnabled());
     auto* cash = Find<QLineEdit>(&dlg, "cash");
@@ -136,7 +136,7 @@ void TestPayScreen::loansOnlyNeedNoPayment()
     MemberCart cart;
     QVERIFY(MemberStore(Db()).LoadMemberCartById(1, cart));
     cart.entries << CartEntry::Borrow(b);
-    CDlgPay dlg(cart);
+    CDlgPay dlg(cart, App::Operator());
     dlg.show();
     for (const char* box : {"useCoupon", "useBalance", "useCash"}) {
         QVERIFY2(!Find<QCheckBox>(&dlg, box)->isChecked(), box);
@@ -153,7 +153,7 @@ void TestPayScreen::loansOnlyNeedNoPayment()
 void TestPayScreen::escapeLeavesTheCart()
 {
     MemberCart cart = CartBuying("12");
-    CDlgPay dlg(cart);
+    CDlgPay dlg(cart, App::Operator());
     dlg.show();
     QTest::keyClick(&dlg, Qt::Key_Escape);
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
@@ -161,7 +161,7 @@ void TestPayScreen::escapeLeavesTheCart()
     QCOMPARE(Q(QStringLiteral("select count(*) from BookSale")), QStringLiteral("0"));
 
     // "No" to the confirmation writes nothing either
-    CDlgPay again(cart);
+    CDlgPay again(cart, App::Operator());
     again.show();
     Click(&again, "btnSettle");
     QVERIFY(again.isVisible());
@@ -180,7 +180,7 @@ void TestPayScreen::returnsArePricedWhenTheDialogOpens()
     loan.borrowTime = QStringLiteral("2024-02-25 10:00:00");
     loan.dueDate = QStringLiteral("2024-02-28");
     cart.entries << CartEntry::Return(loan);  // fee not worked out
-    CDlgPay dlg(cart);
+    CDlgPay dlg(cart, App::Operator());
     dlg.show();
     // 12 + 5 days held + 1 day overdue
     QCOMPARE(Text(&dlg, "total"), QStringLiteral("17.50"));
@@ -190,7 +190,7 @@ void TestPayScreen::returnsArePricedWhenTheDialogOpens()
 void TestPayScreen::everyControlHasAName()
 {
     MemberCart cart = CartBuying("12");
-    CDlgPay dlg(cart);
+    CDlgPay dlg(cart, App::Operator());
     dlg.show();
     QCOMPARE(UnnamedControls(&dlg), QStringList());
 }

@@ -57,7 +57,7 @@ private:
         [&] { QVERIFY(MemberStore(Db()).LoadMemberCartById(1, cart)); }();
         return cart;
     }
-    Settlement::Outcome Settle(MemberCart& cart, const SettlementPayment& pay = {})
+    Outcome<Settlement::Taken> Settle(MemberCart& cart, const SettlementPayment& pay = {})
     {
         return Settlement(Db()).Settle(cart, pay, 1, QStringLiteral("admin"));
     }
@@ -90,8 +90,8 @@ void TestSettlement::loansOnlyWriteNoLedgerRow()
     MemberCart cart = Cart();
     for (const char* title : {"一", "二", "三"})
         cart.entries << CartEntry::Borrow(m_books.value(Book(QString::fromUtf8(title), 1)));
-    const Settlement::Outcome out = Settle(cart);
-    QVERIFY(out.settled);
+    const Outcome<Settlement::Taken> out = Settle(cart);
+    QVERIFY(out.done);
     QVERIFY(out.notices.isEmpty());
     QVERIFY(cart.entries.isEmpty());
     // three loans, one use of the count card, three reads, no money
@@ -118,7 +118,7 @@ void TestSettlement::mixedCartIsPaidFromBalanceAndCash()
     SettlementPayment pay;
     pay.account = Money::FromYuan(5);
     pay.cash = Money::FromYuan(7);  // 20 handed over, 13 given back... as the dialog books it
-    QVERIFY(Settle(cart, pay).settled);
+    QVERIFY(Settle(cart, pay).done);
     QCOMPARE(Q(QStringLiteral("select action||'|'||xianjin||'|'||zhanghu||'|'||daijinquan||'|'||Oper_id||'|'||memo from liushui")),
              QStringLiteral("0|7.0|5.0|0|1|借书 还书 买书 "));
     QCOMPARE(Q(QStringLiteral("select mem_zhye||'/'||mem_leftTimes from member")), QStringLiteral("0.0/4"));
@@ -138,8 +138,8 @@ void TestSettlement::aFailingLoanLeavesNothing()
     cart.entries << CartEntry::Buy(m_books.value(first), 1, Money::FromYuan(3)) << CartEntry::Borrow(m_books.value(second));
     SettlementPayment pay;
     pay.cash = Money::FromYuan(3);
-    const Settlement::Outcome out = Settle(cart, pay);
-    QVERIFY(!out.settled);
+    const Outcome<Settlement::Taken> out = Settle(cart, pay);
+    QVERIFY(!out.done);
     QCOMPARE(out.notices.size(), 1);
     QCOMPARE(out.notices[0].title, QStringLiteral("失败"));
     QVERIFY2(out.notices[0].text.startsWith(QStringLiteral("执行第1条，添加借书记录时失败，失败原因：\r\n")),
@@ -175,8 +175,8 @@ void TestSettlement::aCopyTakenMeanwhileFailsTheSettlement()
                             : CartEntry::Borrow(m_books.value(last)));
     // another cart settled first and took the only copy, or the book went
     QCOMPARE(Db().Execute(meanwhile, {last}), 0);
-    const Settlement::Outcome out = Settle(cart);
-    QVERIFY(!out.settled);
+    const Outcome<Settlement::Taken> out = Settle(cart);
+    QVERIFY(!out.done);
     QCOMPARE(out.notices.value(0).text, QStringLiteral("《孤本》已无可借（可售）册数"));
     QCOMPARE(Counts(), QStringLiteral("0|0|0|5/5.0/0"));
     QCOMPARE(Q(QStringLiteral("select count(*) from bookInfo where book_iscs<>0")), QStringLiteral("0"));
@@ -190,8 +190,8 @@ void TestSettlement::balanceSpentMeanwhileIsRefused()
     QCOMPARE(Db().Execute(QStringLiteral("update member set mem_zhye=3")), 0);  // spent at another counter
     SettlementPayment pay;
     pay.account = Money::FromYuan(5);
-    const Settlement::Outcome out = Settle(cart, pay);
-    QVERIFY(!out.settled);
+    const Outcome<Settlement::Taken> out = Settle(cart, pay);
+    QVERIFY(!out.done);
     QCOMPARE(out.notices.value(0).text, QStringLiteral("余额付款不能大于账户余额"));
     QCOMPARE(Counts(), QStringLiteral("0|0|0|5/3.0/0"));
 }
@@ -228,13 +228,13 @@ void TestSettlement::aReturnThatFailsIsReportedAndTheRestGoesOn()
     SettlementPayment pay;
     pay.account = Money::FromYuan(5);
     pay.cash = Money::FromYuan(8);
-    const Settlement::Outcome out = Settle(cart, pay);
-    QVERIFY(out.settled);
+    const Outcome<Settlement::Taken> out = Settle(cart, pay);
+    QVERIFY(out.done);
     QCOMPARE(out.notices.size(), 2);
     QVERIFY2(out.notices[0].text.contains(reason), qPrintable(out.notices[0].text));
     // the failed return's fee is not charged: 10 is due, taken off the account first
-    QCOMPARE(out.account, Money::FromYuan(2));
-    QCOMPARE(out.cash, Money::FromYuan(8));
+    QCOMPARE(out.record.account, Money::FromYuan(2));
+    QCOMPARE(out.record.cash, Money::FromYuan(8));
     QVERIFY2(out.notices[1].text.contains(QStringLiteral("余额 2.00 元，现金 8.00 元")), qPrintable(out.notices[1].text));
     QCOMPARE(Q(QStringLiteral("select xianjin||'|'||zhanghu from liushui")), QStringLiteral("8.0|2.0"));
     QCOMPARE(Q(QStringLiteral("select mem_zhye from member")), QStringLiteral("3.0"));
@@ -256,11 +256,11 @@ void TestSettlement::aFailedReturnTakesItsFeeOffTheCashWhenTheAccountPaidLess()
     SettlementPayment pay;  // 10.80 payable as 10
     pay.account = Money::FromYuan(1);
     pay.cash = Money::FromYuan(9);
-    const Settlement::Outcome out = Settle(cart, pay);
-    QVERIFY(out.settled);
+    const Outcome<Settlement::Taken> out = Settle(cart, pay);
+    QVERIFY(out.done);
     // 6 is due now: 1 less on the account, 3 more change
-    QCOMPARE(out.account, Money());
-    QCOMPARE(out.cash, Money::FromYuan(6));
+    QCOMPARE(out.record.account, Money());
+    QCOMPARE(out.record.cash, Money::FromYuan(6));
     QCOMPARE(Q(QStringLiteral("select xianjin||'|'||zhanghu from liushui")), QStringLiteral("6.0|0.0"));
     QCOMPARE(Q(QStringLiteral("select mem_zhye from member")), QStringLiteral("5.0"));
 }
@@ -290,7 +290,7 @@ void TestSettlement::membershipRenewalIsStored()
     QCOMPARE(Db().Execute(QStringLiteral("update member set mem_leftTimes=4")), 0);
     SettlementPayment pay;
     pay.cash = Money::FromYuan(30);
-    QVERIFY(Settle(cart, pay).settled);
+    QVERIFY(Settle(cart, pay).done);
     // 4 + 10 from the renewal − 1 for this settlement's loan; the loan counted
     QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'|'||mem_dgqsj||'|'||mem_leftTimes||'|'||mem_jycs from member")),
              QStringLiteral("%1|%2|13|1").arg(status).arg(expiry));
@@ -304,7 +304,7 @@ void TestSettlement::aDiscountedSaleStoresTheAmountCharged()
     cart.entries << CartEntry::Buy(m_books.value(book), 2, Money::FromText(QStringLiteral("19.20")));
     SettlementPayment pay;
     pay.cash = Money::FromYuan(19);
-    QVERIFY(Settle(cart, pay).settled);
+    QVERIFY(Settle(cart, pay).done);
     QCOMPARE(Q(QStringLiteral("select bs_sprice from BookSale")), QStringLiteral("19.2"));
     QCOMPARE(Q(QStringLiteral("select book_iscs from bookInfo")), QStringLiteral("2"));
 }
@@ -315,10 +315,10 @@ void TestSettlement::theMemberIsAnnouncedOnlyAfterTheCommit()
     MemberCart cart = Cart();
     cart.entries << CartEntry::Borrow(m_books.value(Book(QStringLiteral("春"), 1)));
     QCOMPARE(Db().Execute(QStringLiteral("CREATE TEMP TRIGGER boom BEFORE UPDATE ON member BEGIN SELECT RAISE(ABORT,'x'); END;")), 0);
-    QVERIFY(!Settle(cart).settled);
+    QVERIFY(!Settle(cart).done);
     QCOMPARE(announced.count(), 0);
     QCOMPARE(Db().Execute(QStringLiteral("DROP TRIGGER boom")), 0);
-    QVERIFY(Settle(cart).settled);
+    QVERIFY(Settle(cart).done);
     QCOMPARE(announced.count(), 1);
     QCOMPARE(announced[0][0].toInt(), 1);
 }
@@ -339,13 +339,13 @@ void TestSettlement::couponIsSpentWithTheCart()
 
     // a coupon that cannot be spent keeps everything back, silently
     QCOMPARE(Db().Execute(QStringLiteral("CREATE TEMP TRIGGER boom BEFORE UPDATE ON coupons BEGIN SELECT RAISE(ABORT,'x'); END;")), 0);
-    const Settlement::Outcome refused = Settle(cart, pay);
-    QVERIFY(!refused.settled);
+    const Outcome<Settlement::Taken> refused = Settle(cart, pay);
+    QVERIFY(!refused.done);
     QVERIFY(refused.notices.isEmpty());
     QCOMPARE(Counts(), QStringLiteral("0|0|0|5/5.0/0"));
     QCOMPARE(Db().Execute(QStringLiteral("DROP TRIGGER boom")), 0);
 
-    QVERIFY(Settle(cart, pay).settled);
+    QVERIFY(Settle(cart, pay).done);
     QCOMPARE(Q(QStringLiteral("select co_uCostMemId||'|'||co_strCostMemName||'|'||co_strCostDate from coupons")),
              QStringLiteral("1|张三|2024-03-01 10:00:00"));
     QCOMPARE(Q(QStringLiteral("select daijinquan||'|'||xianjin from liushui")), QStringLiteral("10|2.0"));

@@ -338,7 +338,9 @@ void TestCoupons::addedCouponIsIssuedNowByTheOperator()
 {
     CouponInfo c = CouponRules::FromForm(
         {QStringLiteral("GIFT-1"), 30, QDate(2026, 3, 1), QDate(2026, 9, 30), QStringLiteral("赠送")});
-    QVERIFY(CouponRules(Db()).Add(c).Empty());
+    const Outcome<CouponInfo> added = CouponRules(Db()).Add(c);
+    QVERIFY(added.done);
+    c = added.record;
     QVERIFY(c.id > 0);
     const QString stored = Scalar(
         QStringLiteral("select co_strSN||'|'||co_strChk||'|'||co_uType||'|'||co_uValue||'|'||co_strValDate||'|'||"
@@ -363,10 +365,11 @@ void TestCoupons::failedAddHasOneNotice()
         FailOn(QStringLiteral("INSERT"));
     CouponInfo c = CouponRules::FromForm({insertFails ? QStringLiteral("FREE") : QStringLiteral("TAKEN"), 5,
                                           QDate(2026, 3, 1), QDate(2026, 4, 1), QString()});
-    const Notice n = CouponRules(Db()).Add(c);
-    QCOMPARE(n.text, QStringLiteral("请检查代金券编码是否重复"));
-    QCOMPARE(n.title, QStringLiteral("新增失败"));
-    QCOMPARE(c.id, 0);
+    const Outcome<CouponInfo> out = CouponRules(Db()).Add(c);
+    QVERIFY(!out.done);
+    QCOMPARE(out.notices.size(), 1);
+    QCOMPARE(out.Message().text, QStringLiteral("请检查代金券编码是否重复"));
+    QCOMPARE(out.Message().title, QStringLiteral("新增失败"));
     QCOMPARE(CouponCount(), 1);
 }
 
@@ -394,15 +397,15 @@ void TestCoupons::batchDrawsAgainUntilTheCountIsStored()
 {
     AddCoupon(QStringLiteral("VIP000004D2"));
     // taken, taken again after the modulus, new, drawn twice in one batch, new
-    const CouponRules::BatchResult r = CouponRules(Db()).Generate(
+    const Outcome<QList<CouponInfo>> r = CouponRules(Db()).Generate(
         Batch(QStringLiteral("VIP"), 2), Fixed({1234, 1234 + 99999999u, 5678, 5678, 9, 10}));
-    QVERIFY(r.notice.Empty());
+    QVERIFY(r.notices.isEmpty());
     QCOMPARE(m_draws, 5);
-    QCOMPARE(r.created.size(), 2);
-    QCOMPARE(r.created[0].code, QStringLiteral("VIP0000162E"));
-    QCOMPARE(r.created[1].code, QStringLiteral("VIP00000009"));
+    QCOMPARE(r.record.size(), 2);
+    QCOMPARE(r.record[0].code, QStringLiteral("VIP0000162E"));
+    QCOMPARE(r.record[1].code, QStringLiteral("VIP00000009"));
     QCOMPARE(CouponCount(), 3);
-    for (const CouponInfo& c : r.created) {
+    for (const CouponInfo& c : r.record) {
         const QString stored = Scalar(
             QStringLiteral("select co_strChk||'|'||co_uType||'|'||co_uValue||'|'||co_strValDate||'|'||co_uPubUsrId||'|'||"
                            "co_strPubUsrName||'|'||co_strPubDate||'|'||co_strRemark from coupons where co_uId=? and co_strSN=?"),
@@ -427,28 +430,29 @@ void TestCoupons::batchGivesUpAfterAHundredDrawsPerCoupon()
     QFETCH(int, stored);
     if (insertFails)
         FailOn(QStringLiteral("INSERT"));
-    const CouponRules::BatchResult r = CouponRules(Db()).Generate(Batch(QStringLiteral("P"), count), Fixed({7}));
+    const Outcome<QList<CouponInfo>> r = CouponRules(Db()).Generate(Batch(QStringLiteral("P"), count), Fixed({7}));
     QCOMPARE(m_draws, 100 * count);
-    QCOMPARE(r.created.size(), stored);
+    QCOMPARE(r.record.size(), stored);
+    QVERIFY(!r.done);
     QCOMPARE(CouponCount(), stored);
-    QCOMPARE(r.notice.text, QStringLiteral("仅生成了%1张代金券，编码可能已用尽").arg(stored));
-    QCOMPARE(r.notice.title, QStringLiteral("提示"));
+    QCOMPARE(r.Message().text, QStringLiteral("仅生成了%1张代金券，编码可能已用尽").arg(stored));
+    QCOMPARE(r.Message().title, QStringLiteral("提示"));
 }
 
 void TestCoupons::batchOfNoneDrawsNothing()
 {
-    const CouponRules::BatchResult r = CouponRules(Db()).Generate(Batch(QStringLiteral("P"), 0), Fixed({7}));
+    const Outcome<QList<CouponInfo>> r = CouponRules(Db()).Generate(Batch(QStringLiteral("P"), 0), Fixed({7}));
     QCOMPARE(m_draws, 0);
-    QVERIFY(r.created.isEmpty());
-    QVERIFY(r.notice.Empty());
+    QVERIFY(r.record.isEmpty());
+    QVERIFY(r.notices.isEmpty());
     QCOMPARE(CouponCount(), 0);
 }
 
 void TestCoupons::timeSeededBatchStoresDistinctCodes()
 {
-    const CouponRules::BatchResult r = CouponRules(Db()).Generate(Batch(QStringLiteral("T"), 30));
-    QVERIFY(r.notice.Empty());
-    QCOMPARE(r.created.size(), 30);
+    const Outcome<QList<CouponInfo>> r = CouponRules(Db()).Generate(Batch(QStringLiteral("T"), 30));
+    QVERIFY(r.done && r.notices.isEmpty());
+    QCOMPARE(r.record.size(), 30);
     QCOMPARE(Scalar(QStringLiteral("select count(distinct co_strSN) from coupons where co_strSN glob 'T[0-9A-F][0-9A-F]"
                                    "[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]'")),
              QStringLiteral("30"));

@@ -9,6 +9,7 @@
 #include "membership/MemberStore.h"
 
 #include <QSignalSpy>
+#include <QtConcurrent>
 #include <QTest>
 
 // Members: registration, the member view and the editor's writes, judged by
@@ -22,6 +23,7 @@ private slots:
     void registrationBooksDepositAndFee_data();
     void registrationBooksDepositAndFee();
     void aTakenCardIsRefused();
+    void aCardTakenAtAnotherCounterMeanwhileIsRefused();
     void aFailedRegistrationStepLeavesNothing_data();
     void aFailedRegistrationStepLeavesNothing();
     void loadingFillsExpiryAndDerivesExpired();
@@ -81,10 +83,9 @@ private:
     MemberInfo Registered(const MemberForm& form)
     {
         MemberEditRules rules(Db());
-        MemberInfo m = rules.NewMember(form, 1);
-        const Notice n = rules.Register(m);
-        [&] { QVERIFY2(n.Empty(), qPrintable(n.text)); }();
-        return m;
+        const Outcome<MemberInfo> out = rules.Register(rules.NewMember(form, 1));
+        [&] { QVERIFY2(out.done, qPrintable(out.Message().text)); }();
+        return out.record;
     }
     void Boom(const QString& when)
     {
@@ -156,11 +157,44 @@ void TestMembers::aTakenCardIsRefused()
     const DbStatus st = MemberStore(Db()).AddMember(second);
     QCOMPARE(st.code, MemberStore::kCardUsed);
     QCOMPARE(st.reason, QStringLiteral("会员卡号 :A01 已经存在！"));
-    const Notice n = MemberEditRules(Db()).Register(second);
-    QCOMPARE(n.title, QStringLiteral("新增失败"));
-    QCOMPARE(second.id, -1);
+    const Outcome<MemberInfo> out = MemberEditRules(Db()).Register(second);
+    QVERIFY(!out.done);
+    QCOMPARE(out.Message().title, QStringLiteral("新增失败"));
     QCOMPARE(Q(QStringLiteral("select count(*) from member")), QStringLiteral("1"));
     QCOMPARE(Q(QStringLiteral("select count(*) from YaJin")), QStringLiteral("1"));
+}
+
+void TestMembers::aCardTakenAtAnotherCounterMeanwhileIsRefused()
+{
+    // another counter registers card B7 and has not committed yet
+    CDBLocal other;
+    other.SetConnection(App::DatabasePath());
+    QCOMPARE(other.Open(), 0);
+    MemberInfo theirs = MemberEditRules(Db()).NewMember(
+        Form(m_monthly, QStringLiteral("B7"), QStringLiteral("甲"), QStringLiteral("1")), 1);
+    auto tx = std::make_unique<DbTransaction>(other);
+    QVERIFY(tx->Ok());
+    QVERIFY(MemberStore(other).AddMember(theirs));
+
+    // this counter registers the same card meanwhile, on its own connection
+    const MemberInfo ours = MemberEditRules(Db()).NewMember(
+        Form(m_monthly, QStringLiteral("B7"), QStringLiteral("乙"), QStringLiteral("2")), 1);
+    const QString path = App::DatabasePath();
+    QFuture<DbStatus> counter = QtConcurrent::run([path, ours] {
+        CDBLocal own;
+        own.SetConnection(path);
+        MemberInfo member = ours;
+        return MemberStore(own).AddMember(member);
+    });
+    QTest::qWait(300);
+    QVERIFY(!counter.isFinished());  // the check waits for the other counter's write
+    QCOMPARE(tx->Commit(), 0);
+    tx.reset();
+    const DbStatus st = counter.result();
+    QCOMPARE(st.code, MemberStore::kCardUsed);
+    QCOMPARE(Q(QStringLiteral("select group_concat(mem_xm) from member where mem_cId='B7'")), QStringLiteral("甲"));
+    // the other registration's deposit and fee, nothing of this one
+    QCOMPARE(Q(QStringLiteral("select count(*) from liushui")), QStringLiteral("2"));
 }
 
 void TestMembers::aFailedRegistrationStepLeavesNothing_data()
@@ -411,9 +445,10 @@ void TestMembers::dearerTypeBooksTheDifferenceAndMovesExpiry()
     QCOMPARE(due.deposit, Money::FromYuan(50));
     QCOMPARE(due.fee, Money::FromYuan(170));
     MemberForm f = Form(m_dearer, QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("1"));
-    const Notice n = MemberEditRules(Db()).SaveModified(m, f, m_monthly, false, BackPayment{Money::FromYuan(50), Money::FromYuan(150)}, 2);
-    QVERIFY2(n.Empty(), qPrintable(n.text));
-    QCOMPARE(m.expiry, QStringLiteral("2025-03-15"));  // registration + 12 months
+    const Outcome<MemberInfo> out =
+        MemberEditRules(Db()).SaveModified(m, f, m_monthly, false, BackPayment{Money::FromYuan(50), Money::FromYuan(150)}, 2);
+    QVERIFY2(out.done, qPrintable(out.Message().text));
+    QCOMPARE(out.record.expiry, QStringLiteral("2025-03-15"));  // registration + 12 months
     QCOMPARE(Q(QStringLiteral("select mem_type_id||'|'||mem_dgqsj from member")),
              QStringLiteral("%1|2025-03-15").arg(m_dearer.id));
     QCOMPARE(Q(QStringLiteral("select yj_je from YaJin")), QStringLiteral("100"));
@@ -428,11 +463,13 @@ void TestMembers::aFailedUpdateLeavesNoBackPayment()
     const MemberInfo before = m;
     Boom(QStringLiteral("BEFORE UPDATE ON member"));
     MemberForm f = Form(m_dearer, QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("1"));
-    const Notice n = MemberEditRules(Db()).SaveModified(m, f, m_monthly, false, BackPayment{Money::FromYuan(50), Money::FromYuan(170)}, 1);
-    QCOMPARE(n.title, QStringLiteral("修改失败"));
-    QVERIFY(n.text.contains(QStringLiteral("boom")));
-    QCOMPARE(m.typeId, before.typeId);
-    QCOMPARE(m.expiry, before.expiry);
+    const Outcome<MemberInfo> out =
+        MemberEditRules(Db()).SaveModified(m, f, m_monthly, false, BackPayment{Money::FromYuan(50), Money::FromYuan(170)}, 1);
+    QVERIFY(!out.done);
+    QCOMPARE(out.Message().title, QStringLiteral("修改失败"));
+    QVERIFY(out.Message().text.contains(QStringLiteral("boom")));
+    QCOMPARE(out.record.typeId, before.typeId);
+    QCOMPARE(out.record.expiry, before.expiry);
     QCOMPARE(Q(QStringLiteral("select yj_je from YaJin")), QStringLiteral("50"));
     QCOMPARE(Q(QStringLiteral("select count(*) from liushui")), QStringLiteral("2"));
     QCOMPARE(Q(QStringLiteral("select mem_type_id from member")), QString::number(m_monthly.id));
@@ -449,15 +486,17 @@ void TestMembers::cancelledMemberIsReactivatedInOneGo()
 
     // a failing step stores none of it
     Boom(QStringLiteral("BEFORE INSERT ON liushui WHEN new.action=4"));
-    QVERIFY(!MemberEditRules(Db()).SaveModified(m, f, m_monthly, true, std::nullopt, 3).Empty());
-    QCOMPARE(m.status, MemberStatus::kCancelled);
+    const Outcome<MemberInfo> failed = MemberEditRules(Db()).SaveModified(m, f, m_monthly, true, std::nullopt, 3);
+    QVERIFY(!failed.done && !failed.notices.isEmpty());
+    QCOMPARE(failed.record.status, MemberStatus::kCancelled);
     QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'|'||(select count(*) from YaJin)||'|'||(select count(*) from liushui)"
                               " from member")),
              QStringLiteral("9|1|2"));
     QCOMPARE(Db().Execute(QStringLiteral("DROP TRIGGER boom")), 0);
 
-    const Notice n = MemberEditRules(Db()).SaveModified(m, f, m_monthly, true, std::nullopt, 3);
-    QVERIFY2(n.Empty(), qPrintable(n.text));
+    const Outcome<MemberInfo> out = MemberEditRules(Db()).SaveModified(m, f, m_monthly, true, std::nullopt, 3);
+    QVERIFY2(out.done, qPrintable(out.Message().text));
+    QCOMPARE(out.record.status, MemberStatus::kNormal);
     QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'|'||mem_dgqsj from member")), QStringLiteral("0|2024-11-01"));
     QCOMPARE(Q(QStringLiteral("select group_concat(yj_je||'/'||yj_zht) from YaJin")), QStringLiteral("50/1,50/0"));
     // the new deposit is booked once, the fee once
@@ -476,9 +515,9 @@ void TestMembers::reactivationOnAnotherTypeChargesWhatWasAsked()
     const Notice asked = MemberEditRules::ReactivationQuestion(m_dearer);
     QVERIFY(asked.text.contains(QStringLiteral("会费：200 元\r\n押金：100元\r\n合计：300元")));
     // the back-payment of a type change is not charged on top of it
-    const Notice n = MemberEditRules(Db()).SaveModified(m, f, m_monthly, true,
-                                                        BackPayment{Money::FromYuan(50), Money::FromYuan(170)}, 3);
-    QVERIFY2(n.Empty(), qPrintable(n.text));
+    const Outcome<MemberInfo> out = MemberEditRules(Db()).SaveModified(
+        m, f, m_monthly, true, BackPayment{Money::FromYuan(50), Money::FromYuan(170)}, 3);
+    QVERIFY2(out.done, qPrintable(out.Message().text));
     // a period of the new type from today, not from the old registration
     QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'|'||mem_type_id||'|'||mem_dgqsj from member")),
              QStringLiteral("0|%1|2025-08-01").arg(m_dearer.id));
@@ -512,9 +551,9 @@ void TestMembers::backPaidDepositGoesToTheHeldDeposit()
         QCOMPARE(Db().Execute(before), 0);
     m.status = status;
     MemberForm f = Form(m_dearer, QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("1"));
-    const Notice n = MemberEditRules(Db()).SaveModified(m, f, m_monthly, false,
-                                                        BackPayment{Money::FromYuan(50), Money()}, 2);
-    QVERIFY2(n.Empty(), qPrintable(n.text));
+    const Outcome<MemberInfo> out =
+        MemberEditRules(Db()).SaveModified(m, f, m_monthly, false, BackPayment{Money::FromYuan(50), Money()}, 2);
+    QVERIFY2(out.done, qPrintable(out.Message().text));
     QCOMPARE(Q(QStringLiteral("select group_concat(yj_je||'/'||yj_zht) from (select * from YaJin order by yj_id)")),
              deposits);
     QCOMPARE(Q(QStringLiteral("select mem_zhuangtai from member")), QString::number(status));
@@ -565,7 +604,7 @@ void TestMembers::passwordIsHashedAndKept()
     f.password.clear();
     f.confirm.clear();
     f.remark = QStringLiteral("改了备注");
-    QVERIFY(MemberEditRules(Db()).SaveModified(m, f, m_monthly, false, std::nullopt, 1).Empty());
+    QVERIFY(MemberEditRules(Db()).SaveModified(m, f, m_monthly, false, std::nullopt, 1).done);
     QCOMPARE(Q(QStringLiteral("select mem_mm||'|'||mem_mbz from member")), stored + QStringLiteral("|改了备注"));
 }
 

@@ -394,16 +394,16 @@ void TestMemTypes::validation()
     // saving stores the type only when nothing failed
     t.xianzhi = QStringLiteral("left over");
     t.limitMode = 1;
-    const Notice saved = Rules().Save(t, nullptr);
-    QCOMPARE(saved.text, message);
+    const Outcome<MemTypeInfo> saved = Rules().Save(t, nullptr);
+    QCOMPARE(saved.done, message.isEmpty());
+    QCOMPARE(saved.Message().text, message);
     QCOMPARE(Count(QStringLiteral("select count(*) from membertype")), message.isEmpty() ? 1 : 0);
     if (message.isEmpty()) {
-        QVERIFY(t.id > 0);
+        QVERIFY(saved.record.id > 0);
         QCOMPARE(Scalar(QStringLiteral("select mem_type_xianzhi||'|'||mem_type_slxzmoshi from membertype")),
                  QStringLiteral("|0"));
     } else {
-        QCOMPARE(saved.title, QStringLiteral("提示"));
-        QCOMPARE(t.id, 0);
+        QCOMPARE(saved.Message().title, QStringLiteral("提示"));
     }
 }
 
@@ -441,9 +441,10 @@ void TestMemTypes::feeModeFixedInModifyMode()
     edited.feeMode = MemTypeInfo::kMonthly;
     edited.totalCount = 20;
     edited.name = QStringLiteral("二十次卡");
-    QVERIFY(Rules().Save(edited, &original).Empty());
-    QCOMPARE(edited.id, id);
-    QCOMPARE(edited.feeMode, MemTypeInfo::kCountCard);
+    const Outcome<MemTypeInfo> saved = Rules().Save(edited, &original);
+    QVERIFY(saved.done);
+    QCOMPARE(saved.record.id, id);
+    QCOMPARE(saved.record.feeMode, MemTypeInfo::kCountCard);
     QCOMPARE(Count(QStringLiteral("select mem_type_sfmoshi from membertype where mem_type_id=?"), {id}), 1);
     QCOMPARE(Count(QStringLiteral("select mem_type_totalCount from membertype where mem_type_id=?"), {id}), 20);
     QCOMPARE(Scalar(QStringLiteral("select mem_type_mc from membertype where mem_type_id=?"), {id}),
@@ -453,7 +454,7 @@ void TestMemTypes::feeModeFixedInModifyMode()
     MemTypeInfo monthly = original;
     monthly.feeMode = MemTypeInfo::kMonthly;
     monthly.totalCount = 0;
-    QCOMPARE(Rules().Save(monthly, &original).text, QStringLiteral("\r\n次卡 借阅次数不能为0"));
+    QCOMPARE(Rules().Save(monthly, &original).Message().text, QStringLiteral("\r\n次卡 借阅次数不能为0"));
     QCOMPARE(Count(QStringLiteral("select mem_type_totalCount from membertype where mem_type_id=?"), {id}), 20);
 }
 
@@ -483,7 +484,7 @@ void TestMemTypes::failedSaveNamesTheOperation()
     edited.name = QStringLiteral("新名");
     if (adding)
         edited.id = 0;
-    const Notice failed = Rules().Save(edited, adding ? nullptr : &original);
+    const Notice failed = Rules().Save(edited, adding ? nullptr : &original).Message();
     QCOMPARE(failed.kind, Notice::Kind::Error);
     QCOMPARE(failed.title, QStringLiteral("提示"));
     QCOMPARE(failed.text, message);

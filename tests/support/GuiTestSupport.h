@@ -66,7 +66,9 @@ template <typename T>
 ModalWatch WhenModal(std::function<void(T*)> act, int deadlineMs = 10000)
 {
     auto state = std::make_shared<GuiTestDetail::ModalWatchState>();
-    auto* timer = new QTimer;
+    // owned by the application, so a watch still waiting when the suite ends
+    // is freed with it
+    auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     QElapsedTimer elapsed;
     elapsed.start();
