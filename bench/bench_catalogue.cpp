@@ -9,6 +9,7 @@
 // that both select the same rows in the same order.
 #include "BenchData.h"
 
+#include "catalogue/BookSearchIndex.h"
 #include "catalogue/BookStore.h"
 #include "db/DBLocal.h"
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -139,8 +141,13 @@ int RawCount(const char* sql, const std::vector<Value>& values)
     return n;
 }
 
+// Each keyword search scans as a newly typed keyword does; the store keeps
+// the last keyword's matches for the page that follows its count.
+void ScanAgain() { BookSearchIndex::Of(E().db).ForgetLastSearch(); }
+
 int OursCount(const QString& keyword)
 {
+    ScanAgain();
     int n = 0;
     if (const DbStatus st = E().store->CountBooks(keyword, n); !st)
         Die("count", st.reason);
@@ -149,6 +156,7 @@ int OursCount(const QString& keyword)
 
 size_t OursPage(const QString& keyword, int offset)
 {
+    ScanAgain();
     QList<BookRecord> out;
     if (const DbStatus st = E().store->LoadBookPage(out, keyword, offset, kPageSize); !st)
         Die("page", st.reason);
@@ -157,6 +165,7 @@ size_t OursPage(const QString& keyword, int offset)
 
 size_t OursSearch(const QString& keyword)
 {
+    ScanAgain();
     QList<BookRecord> out;
     if (const DbStatus st = E().store->SearchBooks(out, keyword); !st)
         Die("search", st.reason);
@@ -328,6 +337,93 @@ void Analyse()
     ExplainPlan(kPageKeyword, {pat, kPageSize, e.keywordMiddle});
 }
 
+// What the list does for a newly typed keyword, count and first page, for
+// five kinds of keyword, against the statements the list ran over the view
+// through raw SQLite; the same count and rows, or the benchmark fails.
+void KeywordTable()
+{
+    Env& e = E();
+    const auto sample = [&e](const char* sql, int id) {
+        sqlite3_stmt* stmt = Prepare(sql, {id});
+        QString v;
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return v;
+    };
+    // the rarest character of a few titles that still finds something
+    QString rare;
+    int rareCount = std::numeric_limits<int>::max();
+    for (int id = 101; id <= e.total && id < 3000; id += 97) {
+        for (QChar c : sample("select book_mc from bookInfo where book_id=?", id)) {
+            const int n = c.unicode() > 0x2E80 ? OursCount(QString(c)) : 0;
+            if (n > 0 && n < rareCount) {
+                rareCount = n;
+                rare = QString(c);
+            }
+        }
+    }
+    const QString isbn = sample("select book_isbn from bookInfo where book_id=?", e.total / 3).left(7);
+    const QString initials = sample("select book_pym from bookInfo where book_id=?", e.total / 2).left(3).toLower();
+    const struct {
+        const char* kind;
+        QString keyword;
+    } kinds[] = {{"a common character", QStringLiteral("的")},
+                 {"a rare character", rare},
+                 {"an ISBN prefix", isbn},
+                 {"pinyin initials", initials},
+                 {"no hit", QStringLiteral("没有这本书")}};
+
+    std::printf("\nA newly typed keyword, count and first page (%d titles; target <= 50 ms):\n", e.total);
+    for (const auto& k : kinds) {
+        const QString pattern = u'%' + k.keyword + u'%';
+        // same answer first
+        const int count = OursCount(k.keyword);
+        QList<BookRecord> page;
+        ScanAgain();
+        if (const DbStatus st = e.store->LoadBookPage(page, k.keyword, 0, kPageSize); !st)
+            Die("page", st.reason);
+        std::vector<int> ours;
+        for (const BookRecord& b : page)
+            ours.push_back(b.id);
+        if (count != RawCount(kOldCountKeyword, {pattern}) || ours != RawIds(kOldPageKeyword, {pattern, kPageSize, 0}))
+            Die("the keyword search differs from the statements over the view", k.keyword);
+
+        const auto oursArm = [&e, &k] {
+            ScanAgain();  // a new keyword
+            int n = 0;
+            QList<BookRecord> rows;
+            if (!e.store->CountBooks(k.keyword, n) || !e.store->LoadBookPage(rows, k.keyword, 0, kPageSize))
+                Die("ours");
+            benchmark::DoNotOptimize(rows.size());
+        };
+        const auto rawArm = [&pattern] {
+            benchmark::DoNotOptimize(RawCount(kOldCountKeyword, {pattern}));
+            benchmark::DoNotOptimize(RawRows(kOldPageKeyword, {pattern, kPageSize, 0}));
+        };
+        std::vector<double> o, w;
+        for (int r = 0; r < 7; ++r) {
+            o.push_back(Ms(oursArm));
+            w.push_back(Ms(rawArm));
+        }
+        const double om = Median(o), wm = Median(w);
+        std::printf("  %-20s \"%s\" finds %6d   ours %8.3f ms   view statements %8.3f ms   ratio %.3f\n", k.kind,
+                    qPrintable(k.keyword), count, om, wm, om / wm);
+    }
+
+    // the first search after start loads the index
+    CDBLocal fresh;
+    fresh.SetConnection(QString::fromUtf8(sqlite3_db_filename(e.raw, "main")));
+    if (fresh.Open() != 0)
+        Die("open", fresh.LastError());
+    int n = 0;
+    const double load = Ms([&fresh, &n] {
+        if (!BookStore(fresh).CountBooks(QStringLiteral("的"), n))
+            Die("first search");
+    });
+    std::printf("  the first search after start, loading the index: %.1f ms\n", load);
+}
+
 void Setup()
 {
     Env& e = E();
@@ -385,6 +481,7 @@ int main(int argc, char** argv)
     for (const Pair& p : Pairs())
         Compare(p);
     Analyse();
+    KeywordTable();
     sqlite3_close(E().raw);
     E().store.reset();
     E().db.Close();

@@ -1,5 +1,7 @@
 #include "BookStore.h"
 
+#include "BookSearchIndex.h"
+
 #include "common/Clock.h"
 #include "common/TextRules.h"
 #include "db/DBLocal.h"
@@ -22,11 +24,6 @@ QString Wrap(const char* text) { return QString::fromUtf8(text); }
 // category and publisher names through their tables, so the view's joins are
 // made only for the rows a page shows. ?1 is the '%keyword%' pattern. A name
 // id that points at nothing matches no name, as the view's NULL name did not.
-const QString kKeywordFilter = QStringLiteral(
-    "book_tm like ?1 or book_mc like ?1 or book_pym like ?1 "
-    "or book_fl in (select bookCls_id from bookCls where bookCls_mc like ?1) or book_zz like ?1 "
-    "or book_cbs in (select publish_id from publisher where publish_mc like ?1) or book_isbn like ?1 "
-    "or book_ddjrq like ?1");
 
 // Lent or renewed (status 2 or 3); 1 is returned.
 const QString kOpenLoanIds = QStringLiteral("select bookbor_tsid from bookBrow where bookbor_bookstau>1");
@@ -46,7 +43,20 @@ QString Marks(qsizetype n)
     return marks;
 }
 
-QString Pattern(const QString& keyword) { return u'%' + keyword + u'%'; }
+// The books a keyword finds, as a list the statements take as one value.
+QString IdList(std::vector<int>::const_iterator from, std::vector<int>::const_iterator to)
+{
+    QString list = QStringLiteral("[");
+    for (auto it = from; it != to; ++it) {
+        if (it != from)
+            list += u',';
+        list += QString::number(*it);
+    }
+    return list + u']';
+}
+
+const QString kViewRowsOfIds =
+    QStringLiteral("select * from bookView where id in (select value from json_each(?)) order by id;");
 
 // Days before now as a stored time text.
 QString CutOff(int days) { return TimeText(Clock::Now().addSecs(-static_cast<qint64>(days) * 86400)); }
@@ -151,17 +161,24 @@ DbStatus BookStore::LoadTopBorrowedBooks(QList<BookRecord>& out, int days, int l
 DbStatus BookStore::SearchBooks(QList<BookRecord>& out, const QString& keyword)
 {
     // the matches in table order, the view joined for them alone
-    return LoadBookList(out,
-                        QStringLiteral("select * from bookView where id in (select book_id from bookInfo where ")
-                            + kKeywordFilter + QStringLiteral(" order by book_id) order by id;"),
-                        {Pattern(keyword)});
+    const std::vector<int>* ids = nullptr;
+    if (const DbStatus st = BookSearchIndex::Of(m_db).Find(keyword, ids); !st)
+        return DbStatus::Failure(Wrap(kLoadFailed).replace(QLatin1String("%s"), st.reason));
+    if (ids->empty())
+        return DbStatus::Success();
+    return LoadBookList(out, kViewRowsOfIds, {IdList(ids->cbegin(), ids->cend())});
 }
 
 DbStatus BookStore::CountBooks(const QString& keyword, int& count)
 {
-    const auto r = keyword.isEmpty()
-        ? m_db.Query(QStringLiteral("SELECT count(*) from bookInfo "))
-        : m_db.Query(QStringLiteral("select count(*) from bookInfo where ") + kKeywordFilter + u';', {Pattern(keyword)});
+    if (!keyword.isEmpty()) {
+        const std::vector<int>* ids = nullptr;
+        if (const DbStatus st = BookSearchIndex::Of(m_db).Find(keyword, ids); !st)
+            return DbStatus::Failure(Wrap(kCountFailed).replace(QLatin1String("%s"), st.reason));
+        count = static_cast<int>(ids->size());
+        return DbStatus::Success();
+    }
+    const auto r = m_db.Query(QStringLiteral("SELECT count(*) from bookInfo "));
     if (!r)
         return m_db.StatusOf(-1, Wrap(kCountFailed));
     count = r->Rows() > 0 ? IntCell(*r, 1, 0) : 0;
@@ -178,11 +195,15 @@ DbStatus BookStore::LoadBookPage(QList<BookRecord>& out, const QString& keyword,
                             QStringLiteral("select * from bookView where id in (select book_id from bookInfo "
                                            "order by book_id desc limit ? offset ?) order by id desc;"),
                             {limit, offset});
-    // ?2 and ?3 after the repeated ?1; the matches in table order
-    return LoadBookList(out,
-                        QStringLiteral("select * from bookView where id in (select book_id from bookInfo where ")
-                            + kKeywordFilter + QStringLiteral(" order by book_id limit ?2 offset ?3) order by id;"),
-                        {Pattern(keyword), limit, offset});
+    // the matches in table order
+    const std::vector<int>* ids = nullptr;
+    if (const DbStatus st = BookSearchIndex::Of(m_db).Find(keyword, ids); !st)
+        return DbStatus::Failure(Wrap(kLoadFailed).replace(QLatin1String("%s"), st.reason));
+    const size_t from = std::min(ids->size(), static_cast<size_t>(std::max(0, offset)));
+    const size_t to = std::min(ids->size(), from + static_cast<size_t>(std::max(0, limit)));
+    if (from == to)
+        return DbStatus::Success();
+    return LoadBookList(out, kViewRowsOfIds, {IdList(ids->cbegin() + from, ids->cbegin() + to)});
 }
 
 DbStatus BookStore::LoadNeverBorrowedBooks(QList<BookRecord>& out)
@@ -331,6 +352,8 @@ DbStatus BookStore::DeleteBook(const BookRecord* book)
     }
     const int rc = book ? m_db.Execute(QStringLiteral("delete from bookInfo where book_id =?;"), {book->id})
                         : m_db.Execute(QStringLiteral("delete from bookInfo;"));
+    if (!book)
+        m_db.TableRewritten("bookInfo");  // emptied at once, not row by row
     if (rc != 0)
         return m_db.StatusOf(rc);
     return m_db.StatusOf(tx.Commit());

@@ -100,9 +100,53 @@ int CDBLocal::Open()
         sqlite3_close(db);
         return rc;
     }
-    sqlite3_busy_timeout(db, m_busyTimeoutMs);
-    m_db = db;
+    Opened(db);
     return 0;
+}
+
+void CDBLocal::Opened(sqlite3* db)
+{
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
+    sqlite3_update_hook(db, &CDBLocal::OnRowChanged, this);
+    m_db = db;
+    ++m_openCount;
+}
+
+void CDBLocal::OnRowChanged(void* self, int, const char*, const char* table, long long rowid)
+{
+    auto* me = static_cast<CDBLocal*>(self);
+    for (const auto& [owner, watcher] : me->m_rowWatchers)
+        watcher(table, rowid);
+}
+
+void CDBLocal::WatchRows(const void* owner, RowWatcher watcher)
+{
+    m_rowWatchers.emplace_back(owner, std::move(watcher));
+}
+
+void CDBLocal::UnwatchRows(const void* owner)
+{
+    std::erase_if(m_rowWatchers, [owner](const auto& w) { return w.first == owner; });
+}
+
+void CDBLocal::TableRewritten(const char* table)
+{
+    for (const auto& [owner, watcher] : m_rowWatchers)
+        watcher(table, -1);
+}
+
+bool CDBLocal::InTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
+
+qint64 CDBLocal::DataVersion()
+{
+    if (!m_db)
+        return 0;
+    sqlite3_stmt* stmt = nullptr;
+    qint64 version = 0;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version;", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
 }
 
 void CDBLocal::SetBusyTimeout(int ms)
@@ -134,8 +178,7 @@ int CDBLocal::CreateFile()
         sqlite3_close(db);
         return -1;
     }
-    sqlite3_busy_timeout(db, m_busyTimeoutMs);
-    m_db = db;
+    Opened(db);
     return 0;
 }
 

@@ -6,7 +6,10 @@
 #include <QHash>
 #include <QVariantList>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The local SQLite store. One object per thread: the interface thread keeps
@@ -108,10 +111,44 @@ public:
     // For this connection, now and at every later opening.
     void SetBusyTimeout(int ms);
 
+    // --- keeping caches true -------------------------------------------
+    // Every row this connection inserts, updates or deletes, as the engine
+    // reports it (rolled-back work included: a watcher re-reads the row).
+    // `rowid` -1: the whole table was rewritten at once (see TableRewritten).
+    using RowWatcher = std::function<void(const char* table, qint64 rowid)>;
+    void WatchRows(const void* owner, RowWatcher watcher);
+    void UnwatchRows(const void* owner);
+    // A statement that empties a table in one go is not reported row by row
+    // by the engine; its store says so here.
+    void TableRewritten(const char* table);
+    // Whether a transaction is open on the connection (work may still roll back).
+    bool InTransaction() const;
+    // Changes whenever another connection commits to the file (0 when closed).
+    qint64 DataVersion();
+    // Counts the openings of the connection: after a reopening (a restored
+    // file) nothing read before is known to be true.
+    quint64 OpenCount() const { return m_openCount; }
+    // One object of type T per key for the life of this connection object,
+    // made on first use: caches that must not outlive their connection.
+    template <typename T>
+    T& Cache(const char* key)
+    {
+        std::shared_ptr<void>& slot = m_caches[key];
+        if (!slot)
+            slot = std::make_shared<T>(*this);
+        return *static_cast<T*>(slot.get());
+    }
+
 private:
     friend class DbOpenScope;
     friend class DbTransaction;
     int RunStatements(const char* const* statements, size_t count);
+    void Opened(sqlite3* db);  // after every successful opening
+    static void OnRowChanged(void* self, int op, const char* database, const char* table, long long rowid);
+    std::vector<std::pair<const void*, RowWatcher>> m_rowWatchers;
+    quint64 m_openCount = 0;
+    // destroyed first: a cache may unwatch rows in its destructor
+    std::map<std::string, std::shared_ptr<void>> m_caches;
     int UpgradeCategories();  // step 10 → 11
     QString m_initialPassword = QStringLiteral("480273");
     int m_busyTimeoutMs = kBusyTimeoutMs;

@@ -92,6 +92,21 @@ QString dbStatementRow::ColumnName(int column) const
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
+std::string_view dbStatementRow::Utf8(int column) const
+{
+    if (column < 0 || column >= m_columns)
+        return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!text)
+        return {};
+    return {text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))};
+}
+
+bool dbStatementRow::IsInteger(int column) const
+{
+    return column >= 0 && column < m_columns && sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER;
+}
+
 bool dbStatementRow::IsNull(int column) const
 {
     return column < 0 || column >= m_columns || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -86,6 +87,11 @@ public:
     float Real(int column) const;
     Money Amount(int column) const;
     Rate Ratio(int column) const;
+    // The value's text as the engine converts it (UTF-8; what LIKE compares),
+    // valid until the next row; empty for NULL.
+    std::string_view Utf8(int column) const;
+    // Whether the stored value is an integer (not text, real, blob or NULL).
+    bool IsInteger(int column) const;
 
 private:
     sqlite3_stmt* m_stmt;

@@ -25,6 +25,7 @@ private slots:
     void pagesWithoutKeywordAreNewestFirst();
     void pagesAndCountsSelectWhatTheViewFilterSelects_data();
     void pagesAndCountsSelectWhatTheViewFilterSelects();
+    void searchFollowsEveryChange();
     void deleteRefusedWhileACopyIsOut_data();
     void deleteRefusedWhileACopyIsOut();
     void deleteRefusalInsideAnOuterTransactionLetsItGoOn();
@@ -314,9 +315,17 @@ void TestBookStore::pagesWithoutKeywordAreNewestFirst()
 // The statements the list ran over the whole view, kept here as the measure
 // of what the pages over bookInfo must list: same rows, same order.
 namespace {
+// A typed % or _ is a character like any other: the pattern escapes them.
 const QString kViewFilter = QStringLiteral(
-    "tiaoma like ?1 or name like ?1 or pym like ?1  or fenlei like ?1 or zuozhe like ?1 or pubname like ?1 "
-    "or isbn like ?1 or dengji like ?1");
+    "tiaoma like ?1 escape '\\' or name like ?1 escape '\\' or pym like ?1 escape '\\' "
+    "or fenlei like ?1 escape '\\' or zuozhe like ?1 escape '\\' or pubname like ?1 escape '\\' "
+    "or isbn like ?1 escape '\\' or dengji like ?1 escape '\\'");
+
+QString EscapedPattern(QString keyword)
+{
+    keyword.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return u'%' + keyword + u'%';
+}
 } // namespace
 
 void TestBookStore::pagesAndCountsSelectWhatTheViewFilterSelects_data()
@@ -327,8 +336,11 @@ void TestBookStore::pagesAndCountsSelectWhatTheViewFilterSelects_data()
     QTest::newRow("registration date") << QStringLiteral("2025-01");
     QTest::newRow("barcode, other case") << QStringLiteral("zx");
     QTest::newRow("digits of a dangling id") << QStringLiteral("999");
-    QTest::newRow("wildcard percent") << QStringLiteral("%");
-    QTest::newRow("wildcard underscore") << QStringLiteral("_");
+    QTest::newRow("a typed percent") << QStringLiteral("%");
+    QTest::newRow("a typed underscore") << QStringLiteral("_");
+    QTest::newRow("a typed backslash") << QStringLiteral("\\");
+    QTest::newRow("latin letters, mixed case") << QStringLiteral("Zx");
+    QTest::newRow("full-width letters keep their case") << QStringLiteral("Ａ");
     QTest::newRow("nothing") << QStringLiteral("没有这本书");
     QTest::newRow("no keyword") << QString();
 }
@@ -360,6 +372,8 @@ void TestBookStore::pagesAndCountsSelectWhatTheViewFilterSelects()
                                        "values('ZX-9','文学概论',NULL,NULL)")),
              0);
     QVERIFY(add("史记", "SJ-1", "112", 2, QDate(2025, 1, 20)) > 0);
+    QVERIFY(add("100%\\纯_Ａ", "PC-1", "112", 2, QDate(2025, 1, 21)) > 0);
+    QVERIFY(add("ａ小写", "PC-2", "112", 2, QDate(2025, 1, 22)) > 0);
     // a category and a publisher that match but hold no book
     QCOMPARE(db.Execute(QStringLiteral("insert into bookCls(bookCls_mc,bookCls_fl) values('999-文学空类',1)")), 0);
     QCOMPARE(db.Execute(QStringLiteral("insert into publisher(publish_mc) values('999大学空社')")), 0);
@@ -373,7 +387,7 @@ void TestBookStore::pagesAndCountsSelectWhatTheViewFilterSelects()
             ids.append(r->Cell(i, 0).toInt());
         return ids;
     };
-    const QString pattern = u'%' + keyword + u'%';
+    const QString pattern = EscapedPattern(keyword);
     int total = -1;
     QVERIFY(Store().CountBooks(keyword, total).Ok());
     const QList<int> all = keyword.isEmpty()
@@ -398,6 +412,50 @@ void TestBookStore::pagesAndCountsSelectWhatTheViewFilterSelects()
         QVERIFY(Store().SearchBooks(hits, keyword).Ok());
         QCOMPARE(Ids(hits), all);
     }
+}
+
+// The keyword search is kept in memory: whoever changes the books, it finds
+// what the table holds at the moment of the search.
+void TestBookStore::searchFollowsEveryChange()
+{
+    CDBLocal& db = m_folder->Db();
+    const auto found = [this](const char* keyword) {
+        int n = -1;
+        const DbStatus st = Store().CountBooks(QString::fromUtf8(keyword), n);
+        return st ? n : -1;
+    };
+    const int first = Insert(Book(QStringLiteral("甲书")));
+    QCOMPARE(found("甲"), 1);
+    QVERIFY(Insert(Book(QStringLiteral("甲乙"))) > 0);
+    QCOMPARE(found("甲"), 2);
+    // a statement of any store on this connection
+    QCOMPARE(db.Execute(QStringLiteral("update bookInfo set book_mc='丙' where book_id=?"), {first}), 0);
+    QCOMPARE(found("甲"), 1);
+    QCOMPARE(found("丙"), 1);
+    // a category renamed finds its books under the new name
+    QCOMPARE(db.Execute(QStringLiteral("update bookInfo set book_fl=112 where book_id=?"), {first}), 0);
+    QCOMPARE(found("丁类"), 0);
+    QCOMPARE(db.Execute(QStringLiteral("update bookCls set bookCls_mc='丁类' where bookCls_id=112")), 0);
+    QCOMPARE(found("丁类"), 1);
+    {
+        // seen inside the transaction, gone with its rollback
+        DbTransaction tx(db);
+        QVERIFY(tx.Ok());
+        QVERIFY(Insert(Book(QStringLiteral("甲三"))) > 0);
+        QCOMPARE(found("甲"), 2);
+    }
+    QCOMPARE(found("甲"), 1);
+    // another counter's commit
+    CDBLocal other;
+    other.SetConnection(App::DatabasePath());
+    QCOMPARE(other.Open(), 0);
+    BookRecord theirs = Book(QStringLiteral("甲四"));
+    QVERIFY(BookStore(other).InsertBook(theirs));
+    QCOMPARE(found("甲"), 2);
+    // emptied at once
+    QVERIFY(Store().DeleteBook(nullptr));
+    QCOMPARE(found("甲"), 0);
+    QCOMPARE(found("丙"), 0);
 }
 
 void TestBookStore::deleteRefusedWhileACopyIsOut_data()
@@ -715,8 +773,9 @@ void TestBookStore::failedLoadsKeepTheListAndWrapTheReason()
     QCOMPARE(st.reason, QStringLiteral("图书信息获取失败,错误原因：\r\nno such table: noSuchTable"));
     QCOMPARE(list.size(), 1);
 
-    // without the view every load fails; the counts run over bookInfo and
-    // the name tables, so only losing one of those fails the keyword count
+    // without the view every load fails; the keyword count reads bookInfo
+    // and the name tables, so only losing one of those fails it (once it
+    // reads them again: the file opened anew)
     QCOMPARE(m_folder->Db().Execute(QStringLiteral("DROP VIEW bookView")), 0);
     st = Store().SearchBooks(list, QStringLiteral("已"));
     QVERIFY(st.reason.startsWith(QStringLiteral("图书信息获取失败,错误原因：\r\n")));
@@ -725,6 +784,7 @@ void TestBookStore::failedLoadsKeepTheListAndWrapTheReason()
     QVERIFY(Store().CountBooks(QStringLiteral("已"), count).Ok());
     QCOMPARE(count, 1);
     QCOMPARE(m_folder->Db().Execute(QStringLiteral("DROP TABLE publisher")), 0);
+    QCOMPARE(m_folder->Db().Close(), 0);
     count = 42;
     st = Store().CountBooks(QStringLiteral("已"), count);
     QCOMPARE(st.code, DbStatus::kFailed);
