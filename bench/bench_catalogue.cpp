@@ -1,6 +1,7 @@
 // The book list over a large catalogue: counting, paging and searching
-// through BookStore, each against the same statement run through the raw
-// SQLite API on its own connection to the same file, reading every column of
+// through BookStore, each against a statement run through the raw SQLite API
+// on its own connection to the same file (without a keyword the same one;
+// with a keyword the store searches in memory), reading every column of
 // every row into QStrings as the database object does.
 //
 // After the pairs it shows where the time of a keyword page goes, and times
@@ -477,7 +478,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nBookStore against raw SQLite, same statements, same file (target ratio <= 1.2):\n");
+    std::printf("\nBookStore against raw SQLite, same file. Without a keyword both run the same statement (target ratio\n"
+                "<= 1.2); with one, ours searches in memory as for a newly typed keyword and raw runs the statement:\n");
     for (const Pair& p : Pairs())
         Compare(p);
     Analyse();

@@ -1,6 +1,7 @@
 #include "app/Modules.h"
 #include "admin/CDlgLogin.h"
 #include "app/Startup.h"
+#include "catalogue/BookSearchIndex.h"
 #include "circulation/CartState.h"
 #include "circulation/CounterLinkInstall.h"
 #include "session/AppState.h"
@@ -87,6 +88,8 @@ int main(int argc, char* argv[])
     }
     if (loggedIn) {
         // the counter's carts belong to the run, not to a window or a page
+        // the keyword search is ready before the operator first types one
+        BookSearchIndex::Of(App::Db()).LoadInBackground(App::DatabasePath());
         CartState carts(App::Operator());
         // unreadable parameters leave the hall's name empty; nothing at start needs more
         static_cast<void>(carts.ReadLibraryInfo(App::Db()));

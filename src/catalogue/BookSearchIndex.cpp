@@ -2,6 +2,8 @@
 
 #include "db/DBLocal.h"
 
+#include <QtConcurrent>
+
 #include <algorithm>
 #include <cstring>
 
@@ -30,7 +32,12 @@ BookSearchIndex::BookSearchIndex(CDBLocal& db) : m_db(db)
     m_db.WatchRows(this, [this](const char* table, qint64 rowid) { OnRow(table, rowid); });
 }
 
-BookSearchIndex::~BookSearchIndex() { m_db.UnwatchRows(this); }
+BookSearchIndex::~BookSearchIndex()
+{
+    m_db.UnwatchRows(this);
+    if (m_background.isValid())
+        m_background.waitForFinished();
+}
 
 BookSearchIndex& BookSearchIndex::Of(CDBLocal& db) { return db.Cache<BookSearchIndex>("bookSearchIndex"); }
 
@@ -58,16 +65,65 @@ void BookSearchIndex::OnRow(const char* table, qint64 rowid)
     m_lastValid = false;
 }
 
+void BookSearchIndex::LoadInBackground(const QString& path)
+{
+    if (m_loaded || m_background.isValid())
+        return;
+    DbOpenScope scope(m_db);
+    if (!scope.Ok())
+        return;
+    // what the file holds now, as this connection sees it: a commit of
+    // another connection after this point makes the snapshot doubtful
+    m_backgroundOpenCount = m_db.OpenCount();
+    m_backgroundVersion = m_db.DataVersion();
+    m_background = QtConcurrent::run([path] {
+        Snapshot snap;
+        CDBLocal own;
+        own.SetConnection(path);
+        if (own.Open() != 0) {
+            snap.status = DbStatus::Failure(own.LastError());
+            return snap;
+        }
+        // one consistent state for books and names, holding up no writer
+        snap.status = own.StatusOf(own.Execute(QStringLiteral("BEGIN DEFERRED;")));
+        if (snap.status)
+            snap.status = ReadBooks(own, nullptr, snap.books);
+        if (snap.status)
+            snap.status = ReadNames(own, snap.names);
+        static_cast<void>(own.Execute(QStringLiteral("COMMIT;")));
+        return snap;
+    });
+}
+
+// The worker's reading, when it reads what this connection reads: this
+// connection's own writes since are marked and read again at once.
+bool BookSearchIndex::AdoptBackgroundLoad()
+{
+    if (!m_background.isValid())
+        return false;
+    Snapshot snap = m_background.result();
+    m_background = QFuture<Snapshot>();
+    if (!snap.status || m_backgroundOpenCount != m_db.OpenCount() || m_backgroundVersion != m_db.DataVersion())
+        return false;
+    m_books = std::move(snap.books);
+    m_names = std::move(snap.names);
+    m_loaded = true;
+    m_openCount = m_backgroundOpenCount;
+    m_dataVersion = m_backgroundVersion;
+    return true;
+}
+
 DbStatus BookSearchIndex::BringUpToDate()
 {
     DbOpenScope scope(m_db);
     if (!scope.Ok())
         return m_db.StatusOf(-1);
+    if (!m_loaded)
+        AdoptBackgroundLoad();  // what this connection wrote since stays marked
     const qint64 version = m_db.DataVersion();
     if (!m_loaded || m_openCount != m_db.OpenCount() || m_dataVersion != version) {
         m_allChanged = true;
         m_namesChanged = true;
-        m_lastValid = false;
     }
     // work of an open transaction may still roll back: read it, but read it
     // again at the next search
@@ -97,9 +153,8 @@ DbStatus BookSearchIndex::BringUpToDate()
     return DbStatus::Success();
 }
 
-DbStatus BookSearchIndex::LoadBooks(const std::vector<int>* only)
+DbStatus BookSearchIndex::ReadBooks(CDBLocal& db, const std::vector<int>* only, std::vector<Book>& read)
 {
-    std::vector<Book> read;
     const auto take = [&read](const dbStatementRow& row) {
         Book b;
         b.id = row.Int(0);
@@ -115,23 +170,46 @@ DbStatus BookSearchIndex::LoadBooks(const std::vector<int>* only)
         }
         read.push_back(std::move(b));
     };
+    int rc = 0;
     if (!only) {
+        rc = db.ForEachRow(QString::fromLatin1(kBookColumns) + QStringLiteral(" order by book_id;"), {}, take);
+    } else {
+        QString list;
+        for (int id : *only)
+            list += (list.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(id);
+        rc = db.ForEachRow(QString::fromLatin1(kBookColumns)
+                               + QStringLiteral(" where book_id in (select value from json_each(?));"),
+                           {u'[' + list + u']'}, take);
+    }
+    return db.StatusOf(rc);
+}
+
+DbStatus BookSearchIndex::ReadNames(CDBLocal& db, Names& out)
+{
+    const auto into = [](QHash<qint64, std::string>& names) {
+        return [&names](const dbStatementRow& row) {
+            if (!row.IsNull(1))
+                names.insert(row.Int64(0), Fold(row.Utf8(1)));
+        };
+    };
+    int rc = db.ForEachRow(QStringLiteral("select bookCls_id, bookCls_mc from bookCls;"), {}, into(out.categories));
+    if (rc == 0)
+        rc = db.ForEachRow(QStringLiteral("select publish_id, publish_mc from publisher;"), {}, into(out.publishers));
+    return db.StatusOf(rc);
+}
+
+DbStatus BookSearchIndex::LoadBooks(const std::vector<int>* only)
+{
+    std::vector<Book> read;
+    if (!only)
         read.reserve(m_books.size());
-        const int rc = m_db.ForEachRow(QString::fromLatin1(kBookColumns) + QStringLiteral(" order by book_id;"), {}, take);
-        if (rc != 0)
-            return m_db.StatusOf(rc);
+    if (const DbStatus st = ReadBooks(m_db, only, read); !st)
+        return st;
+    if (!only) {
         m_books = std::move(read);
         return DbStatus::Success();
     }
     // the changed rows as they are now; a row no longer there was deleted
-    QString list;
-    for (int id : *only)
-        list += (list.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(id);
-    const int rc = m_db.ForEachRow(QString::fromLatin1(kBookColumns)
-                                       + QStringLiteral(" where book_id in (select value from json_each(?));"),
-                                   {u'[' + list + u']'}, take);
-    if (rc != 0)
-        return m_db.StatusOf(rc);
     const auto byId = [](const Book& b, int id) { return b.id < id; };
     for (int id : *only) {
         auto at = std::lower_bound(m_books.begin(), m_books.end(), id, byId);
@@ -147,20 +225,10 @@ DbStatus BookSearchIndex::LoadBooks(const std::vector<int>* only)
 
 DbStatus BookSearchIndex::LoadNames()
 {
-    QHash<qint64, std::string> categories, publishers;
-    const auto into = [](QHash<qint64, std::string>& names) {
-        return [&names](const dbStatementRow& row) {
-            if (!row.IsNull(1))
-                names.insert(row.Int64(0), Fold(row.Utf8(1)));
-        };
-    };
-    int rc = m_db.ForEachRow(QStringLiteral("select bookCls_id, bookCls_mc from bookCls;"), {}, into(categories));
-    if (rc == 0)
-        rc = m_db.ForEachRow(QStringLiteral("select publish_id, publish_mc from publisher;"), {}, into(publishers));
-    if (rc != 0)
-        return m_db.StatusOf(rc);
-    m_categories = std::move(categories);
-    m_publishers = std::move(publishers);
+    Names names;
+    if (const DbStatus st = ReadNames(m_db, names); !st)
+        return st;
+    m_names = std::move(names);
     return DbStatus::Success();
 }
 
@@ -183,10 +251,10 @@ DbStatus BookSearchIndex::Find(const QString& keyword, const std::vector<int>*& 
         return DbStatus::Success();
 
     QSet<qint64> categories, publishers;
-    for (auto it = m_categories.cbegin(); it != m_categories.cend(); ++it)
+    for (auto it = m_names.categories.cbegin(); it != m_names.categories.cend(); ++it)
         if (Holds(it.value(), folded))
             categories.insert(it.key());
-    for (auto it = m_publishers.cbegin(); it != m_publishers.cend(); ++it)
+    for (auto it = m_names.publishers.cbegin(); it != m_names.publishers.cend(); ++it)
         if (Holds(it.value(), folded))
             publishers.insert(it.key());
     for (const Book& b : m_books) {

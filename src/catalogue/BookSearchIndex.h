@@ -1,6 +1,7 @@
 #pragma once
 #include "db/DbStatus.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -32,6 +33,11 @@ public:
     // The index that lives with this connection object.
     static BookSearchIndex& Of(CDBLocal& db);
 
+    // Reads the catalogue on a connection of its own to `path` in a worker,
+    // so that the first search finds the index made (or waits less for it).
+    // What this connection or another changes meanwhile is read again.
+    void LoadInBackground(const QString& path);
+
     // The ids of the books `keyword` finds, ascending; none for an empty
     // keyword. The list stays valid until the next call.
     DbStatus Find(const QString& keyword, const std::vector<int>*& ids);
@@ -52,21 +58,38 @@ private:
     };
     static constexpr qint64 kNoKey = std::numeric_limits<qint64>::min();
 
+    struct Names {
+        QHash<qint64, std::string> categories;
+        QHash<qint64, std::string> publishers;
+    };
+    struct Snapshot {
+        DbStatus status;
+        std::vector<Book> books;
+        Names names;
+    };
+
     void OnRow(const char* table, qint64 rowid);
     DbStatus BringUpToDate();
+    bool AdoptBackgroundLoad();
+    static DbStatus ReadBooks(CDBLocal& db, const std::vector<int>* only, std::vector<Book>& out);
+    static DbStatus ReadNames(CDBLocal& db, Names& out);
     DbStatus LoadBooks(const std::vector<int>* only);
     DbStatus LoadNames();
 
     CDBLocal& m_db;
     std::vector<Book> m_books;  // ascending ids
-    QHash<qint64, std::string> m_categories;
-    QHash<qint64, std::string> m_publishers;
+    Names m_names;
+
+    QFuture<Snapshot> m_background;
+    quint64 m_backgroundOpenCount = 0;
+    qint64 m_backgroundVersion = 0;
 
     bool m_loaded = false;
     quint64 m_openCount = 0;
     qint64 m_dataVersion = 0;
-    bool m_allChanged = true;
-    bool m_namesChanged = true;
+    // marked by this connection's writes since the last reading
+    bool m_allChanged = false;
+    bool m_namesChanged = false;
     QSet<int> m_changed;
 
     // the last search, kept while nothing changed (count, then its page)

@@ -53,7 +53,11 @@ int CopyIn(CDBLocal& live, const QString& file, QString& reason)
     } else if ((rc = CDBLocal::CheckProgramTables(source, reason)) != SQLITE_OK) {
         reason = QStringLiteral("[%1]不是本程序的数据库：%2").arg(Native(file), reason);
     } else {
+        // a copy into a file in WAL mode needs equal page sizes, which an
+        // older file may not have: copied in the rollback journal's mode
+        sqlite3_exec(live.Handle(), "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
         rc = RunBackup(live.Handle(), source, reason);
+        sqlite3_exec(live.Handle(), "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
     }
     sqlite3_close(source);
     return rc;
@@ -78,9 +82,12 @@ int CopyOut(CDBLocal& live, const QString& file, QString& reason)
 
     sqlite3* destination = nullptr;
     int rc = sqlite3_open_v2(tempName.toUtf8().constData(), &destination, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK) {
         rc = RunBackup(destination, live.Handle(), reason);
-    else
+        // a copy is one plain file, whatever mode the live file runs in
+        if (rc == SQLITE_OK)
+            sqlite3_exec(destination, "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
+    } else
         reason = QString::fromUtf8(destination ? sqlite3_errmsg(destination) : sqlite3_errstr(rc));
     const int closed = sqlite3_close(destination);
     if (rc == SQLITE_OK && closed != SQLITE_OK) {

@@ -5,6 +5,7 @@
 #include "common/Password.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace {
@@ -104,9 +105,28 @@ int CDBLocal::Open()
     return 0;
 }
 
+namespace {
+std::atomic<bool> g_writeAhead{true};
+
+// Readers never hold up a writer, nor a writer the readers: the daily copy
+// and another counter's queries no longer delay a login or a settlement.
+// Kept in the file. Only a file of this program changes (start-up refuses
+// any other untouched; a new one changes once its schema is written), and a
+// file another connection holds in the old mode stays there until it can.
+void UseWriteAhead(sqlite3* db)
+{
+    QString reason;
+    if (g_writeAhead && CDBLocal::CheckProgramTables(db, reason) == SQLITE_OK)
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+}
+}
+
+void CDBLocal::UseWriteAheadJournal(bool on) { g_writeAhead = on; }
+
 void CDBLocal::Opened(sqlite3* db)
 {
     sqlite3_busy_timeout(db, m_busyTimeoutMs);
+    UseWriteAhead(db);
     sqlite3_update_hook(db, &CDBLocal::OnRowChanged, this);
     m_db = db;
     ++m_openCount;
@@ -587,6 +607,8 @@ int CDBLocal::CreateDatabase()
         rc = CreateViews();
     if (rc == 0)
         rc = InsertSeedData();
+    if (rc == 0 && m_db)
+        UseWriteAhead(m_db);
     return rc;
 }
 

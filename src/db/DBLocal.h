@@ -121,6 +121,11 @@ public:
     // A statement that empties a table in one go is not reported row by row
     // by the engine; its store says so here.
     void TableRewritten(const char* table);
+    // Connections opened from now on put their file into the write-ahead
+    // journal (the default), or leave its mode alone (measurements of the
+    // rollback journal).
+    static void UseWriteAheadJournal(bool on);
+
     // Whether a transaction is open on the connection (work may still roll back).
     bool InTransaction() const;
     // Changes whenever another connection commits to the file (0 when closed).

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "catalogue/BookSearchIndex.h"
 #include "catalogue/BookStore.h"
 #include "common/Clock.h"
 #include "common/TextRules.h"
@@ -26,6 +27,7 @@ private slots:
     void pagesAndCountsSelectWhatTheViewFilterSelects_data();
     void pagesAndCountsSelectWhatTheViewFilterSelects();
     void searchFollowsEveryChange();
+    void searchReadInTheBackgroundMissesNothing();
     void deleteRefusedWhileACopyIsOut_data();
     void deleteRefusedWhileACopyIsOut();
     void deleteRefusalInsideAnOuterTransactionLetsItGoOn();
@@ -456,6 +458,32 @@ void TestBookStore::searchFollowsEveryChange()
     QVERIFY(Store().DeleteBook(nullptr));
     QCOMPARE(found("甲"), 0);
     QCOMPARE(found("丙"), 0);
+}
+
+// Read by a worker at start: what this connection or another writes while
+// the worker reads is found all the same, whichever comes first.
+void TestBookStore::searchReadInTheBackgroundMissesNothing()
+{
+    QVERIFY(Insert(Book(QStringLiteral("甲一"))) > 0);
+    const QString path = App::DatabasePath();
+    const auto found = [](CDBLocal& db) {
+        int n = -1;
+        return BookStore(db).CountBooks(QStringLiteral("甲"), n) ? n : -1;
+    };
+    CDBLocal counter;
+    counter.SetConnection(path);
+    QCOMPARE(counter.Open(), 0);
+    BookSearchIndex::Of(counter).LoadInBackground(path);
+    BookRecord own = Book(QStringLiteral("甲二"));
+    QVERIFY(BookStore(counter).InsertBook(own));
+    QCOMPARE(found(counter), 2);
+
+    CDBLocal later;
+    later.SetConnection(path);
+    QCOMPARE(later.Open(), 0);
+    BookSearchIndex::Of(later).LoadInBackground(path);
+    QVERIFY(Insert(Book(QStringLiteral("甲三"))) > 0);  // another counter
+    QCOMPARE(found(later), 3);
 }
 
 void TestBookStore::deleteRefusedWhileACopyIsOut_data()

@@ -19,6 +19,8 @@ private slots:
     void safetyCopyOncePerSuffixAndDay();
     void missingFolderIsCreatedOneLevelOnly();
     void dailyCopyUsesItsOwnConnection();
+    void aWriterDoesNotHoldUpTheDailyCopy();
+    void restoreTakesAFileOfAnotherPageSize();
 };
 
 void TestBackup::copyOutAndBackIn()
@@ -42,6 +44,7 @@ void TestBackup::copyOutAndBackIn()
     const auto rows = copy.Query(QStringLiteral("select sysParmValue from sysParm"));
     QVERIFY(rows && rows->Rows() == 1);
     QCOMPARE(rows->Cell(1, 0), QStringLiteral("later"));
+    QCOMPARE(copy.Close(), 0);
     QCOMPARE(QDir(folder.Folder()).entryList({QStringLiteral("copy.bak*")}, QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("copy.bak")});
 
@@ -103,19 +106,19 @@ void TestBackup::failedBackupLeavesNoFileAndSaysSo()
     const QString dir = folder.File(QStringLiteral("bk"));
     const auto filesIn = [](const QString& d) { return QDir(d).entryList(QDir::Files | QDir::Hidden); };
 
-    // another connection writes: the daily copy cannot read the database
-    CDBLocal writer;
-    writer.SetConnection(App::DatabasePath());
-    QCOMPARE(writer.Open(), 0);
-    QCOMPARE(writer.Execute(QStringLiteral("BEGIN EXCLUSIVE")), 0);
-    const Backup::Outcome busy = Backup::DailyWaiting(App::DatabasePath(), dir, 0);
-    QVERIFY(busy.code != 0);
-    QVERIFY(!busy.copied);
-    QVERIFY(busy.message.startsWith(QStringLiteral("数据库自动备份失败")));
-    QVERIFY(busy.message.contains(QStringLiteral("20260228.bak")));
+    // a file that reads as no database: no copy, nothing left behind, and why
+    const QString broken = folder.File(QStringLiteral("broken.mdb"));
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    const Backup::Outcome failed = Backup::DailyWaiting(broken, dir, 0);
+    QVERIFY(failed.code != 0);
+    QVERIFY(!failed.copied);
+    QVERIFY(failed.message.startsWith(QStringLiteral("数据库自动备份失败")));
+    QVERIFY(failed.message.contains(QStringLiteral("20260228.bak")));
     QCOMPARE(filesIn(dir), QStringList());
-    QCOMPARE(writer.Execute(QStringLiteral("COMMIT")), 0);
-    writer.Close();
 
     // so the next login of the day makes the real one
     const Backup::Outcome later = Backup::Daily(App::DatabasePath(), dir);
@@ -198,6 +201,55 @@ void TestBackup::dailyCopyUsesItsOwnConnection()
     const auto rows = copy.Query(QStringLiteral("select group_concat(sysParmValue) from sysParm"));
     QVERIFY(rows);
     QCOMPARE(rows->Cell(1, 0), QStringLiteral("committed"));
+}
+
+// Another counter in the middle of its work: the daily copy does not wait
+// for it (no waiting allowed at all here) and holds what was committed.
+void TestBackup::aWriterDoesNotHoldUpTheDailyCopy()
+{
+    TestDataFolder folder;
+    QCOMPARE(folder.Db().Execute(QStringLiteral("insert into sysParm(sysParmValue) values('committed')")), 0);
+    CDBLocal writer;
+    writer.SetConnection(App::DatabasePath());
+    QCOMPARE(writer.Open(), 0);
+    QCOMPARE(writer.Execute(QStringLiteral("BEGIN EXCLUSIVE")), 0);
+    QCOMPARE(writer.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('open')")), 0);
+    const QString dir = folder.File(QStringLiteral("bk"));
+    const Backup::Outcome out = Backup::DailyWaiting(App::DatabasePath(), dir, 0);
+    QVERIFY2(out.copied, qPrintable(out.message));
+    QCOMPARE(writer.Execute(QStringLiteral("COMMIT")), 0);
+
+    CDBLocal copy;
+    copy.SetConnection(out.file);
+    const auto rows = copy.Query(QStringLiteral("select group_concat(sysParmValue) from sysParm where sysParmValue in ('committed','open')"));
+    QVERIFY(rows && rows->Rows() == 1);
+    QCOMPARE(rows->Cell(1, 0), QStringLiteral("committed"));
+    QCOMPARE(copy.Close(), 0);
+    // one plain file, as before
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("20260228.bak")});
+}
+
+// An older file may have smaller pages than the live one in its journal
+// mode allows a copy from: the restore still takes it.
+void TestBackup::restoreTakesAFileOfAnotherPageSize()
+{
+    TestDataFolder folder;
+    const QString file = folder.File(QStringLiteral("old.bak"));
+    {
+        CDBLocal old;
+        old.SetConnection(file);
+        QCOMPARE(old.CreateFile(), 0);
+        QCOMPARE(old.Execute(QStringLiteral("PRAGMA page_size=1024;")), 0);
+        QCOMPARE(old.CreateDatabase(), 0);
+        QCOMPARE(old.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('from the old file')")), 0);
+        QCOMPARE(old.Close(), 0);
+    }
+    QString reason;
+    QCOMPARE(Backup::Copy(folder.Db(), file, Backup::IntoLive, &reason), 0);
+    QCOMPARE(reason, QString());
+    QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm where sysParmValue='from the old file'")),
+             QStringLiteral("1"));
+    QCOMPARE(folder.Scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

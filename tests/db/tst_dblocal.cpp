@@ -49,6 +49,7 @@ private slots:
     void injectedFailureRollsBackTheWholeWrite();
     void failedCommitIsReportedAndRolledBack();
     void workerConnectionWaitsForTheWriter();
+    void aReaderDoesNotHoldUpTheWriter();
 };
 
 void TestDbLocal::openMissingFileCreatesNothing()
@@ -647,6 +648,33 @@ void TestDbLocal::workerConnectionWaitsForTheWriter()
     QCOMPARE(db.Commit(), 0);
     QCOMPARE(worker.result(), 0);
     QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")), QStringLiteral("2"));
+}
+
+// A long read on another connection (the daily copy) leaves the writer
+// free: its commit goes through at once, with no waiting allowed.
+void TestDbLocal::aReaderDoesNotHoldUpTheWriter()
+{
+    TestDataFolder folder;
+    CDBLocal reader;
+    reader.SetConnection(App::DatabasePath());
+    QCOMPARE(reader.Open(), 0);
+    QCOMPARE(reader.Execute(QStringLiteral("BEGIN")), 0);
+    const auto before = reader.Query(QStringLiteral("select count(*) from sysParm"));
+    QVERIFY(before);
+    CDBLocal& db = folder.Db();
+    db.SetBusyTimeout(0);
+    {
+        DbTransaction tx(db);
+        QVERIFY(tx.Ok());
+        QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('written')")), 0);
+        QCOMPARE(tx.Commit(), 0);
+    }
+    // the reader keeps the state it began with
+    const auto during = reader.Query(QStringLiteral("select count(*) from sysParm"));
+    QVERIFY(during);
+    QCOMPARE(during->Cell(1, 0), before->Cell(1, 0));
+    QCOMPARE(reader.Execute(QStringLiteral("COMMIT")), 0);
+    db.SetBusyTimeout(CDBLocal::kBusyTimeoutMs);
 }
 
 QTEST_GUILESS_MAIN(TestDbLocal)
