@@ -75,7 +75,7 @@ Round Login(const QString& path, const QString& folder, bool duringBackup)
             QElapsedTimer t;
             t.start();
             started = true;
-            const Backup::Outcome out = Backup::Daily(path, folder);
+            const Backup::Outcome out = Backup::DailyGivingWay(path, folder);
             backupMs = t.nsecsElapsed() / 1e6;
             if (!out.copied)
                 Die("backup", out.message);

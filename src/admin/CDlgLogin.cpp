@@ -91,7 +91,14 @@ void CDlgLogin::StartDailyBackup()
         return;
     const CfgIni cfg = App::Cfg();
     const QString folder = Backup::Folder(cfg.Text(Cfg::DbBkPath), App::ProgramFolder());
-    g_backup = QtConcurrent::run([path = App::DatabasePath(), folder] { return Backup::Daily(path, folder); });
+    // a pool of its own: its thread gives way to the counter's work for good
+    static QThreadPool* const backupPool = [] {
+        auto* pool = new QThreadPool(qApp);  // waits for the copy at exit
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    g_backup = QtConcurrent::run(backupPool,
+                                 [path = App::DatabasePath(), folder] { return Backup::DailyGivingWay(path, folder); });
     // The watcher belongs to the application, not to this dialog: the backup
     // may end after the dialog is gone.
     auto* watcher = new QFutureWatcher<Backup::Outcome>(qApp);

@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -178,6 +181,14 @@ Backup::Outcome CopyOnce(CDBLocal& live, const QString& folder, const QString& n
 Backup::Outcome Backup::Daily(const QString& databasePath, const QString& folder)
 {
     return DailyWaiting(databasePath, folder, CDBLocal::kBusyTimeoutMs);
+}
+
+Backup::Outcome Backup::DailyGivingWay(const QString& databasePath, const QString& folder)
+{
+    // the lowest share of the processor for this thread alone (Linux keeps
+    // a nice value per thread); nothing is lost when it cannot be had
+    static_cast<void>(setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19));
+    return Daily(databasePath, folder);
 }
 
 Backup::Outcome Backup::DailyWaiting(const QString& databasePath, const QString& folder, int busyTimeoutMs)

@@ -31,6 +31,10 @@ struct Outcome {
 // Runs in a worker, so it opens its own connection on databasePath, which
 // waits the database object's usual time for a writer on another connection.
 Outcome Daily(const QString& databasePath, const QString& folder);
+// The same on a thread that serves nothing else: the thread gives way to the
+// operator's work for good (the copy takes the processor only when the
+// counter does not need it).
+Outcome DailyGivingWay(const QString& databasePath, const QString& folder);
 // The same with a wait of busyTimeoutMs before a busy database fails the copy.
 Outcome DailyWaiting(const QString& databasePath, const QString& folder, int busyTimeoutMs);
 
