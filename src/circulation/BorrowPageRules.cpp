@@ -20,9 +20,8 @@ QStringList BorrowPageRules::BookCells(const BookRecord& b)
             b.shuja};
 }
 
-QStringList BorrowPageRules::MemberCells(const MemberCart& cart)
+QStringList BorrowPageRules::MemberCells(const MemberInfo& m)
 {
-    const MemberInfo& m = cart.member;
     return {m.ShownCardNo(), m.name, m.pinyin, m.sex, m.phone, m.expiry};
 }
 

@@ -4,8 +4,7 @@
 
 #include "catalogue/CDlgBookInfoEdit.h"
 #include "common/TextRules.h"
-#include "membership/MemberEvents.h"
-#include "membership/MemberStore.h"
+#include "membership/MemberCache.h"
 #include "platform/Prompt.h"
 #include "shell/PermissionCheck.h"
 #include "session/AppState.h"
@@ -156,7 +155,6 @@ CDlgBookBrow::CDlgBookBrow(CartState& carts, QWidget* parent) : CModulePage(pare
     connect(m_grid, &CFilterBarGridCtrl::GridEnterPressed, this, [this](int, int row) { BorrowRow(row); });
     connect(m_grid, &CFilterBarGridCtrl::GridRightButtonDown, this, [this](int, int row) { ShowRowMenu(row); });
     connect(&m_carts, &CartState::CurrentChanged, this, &CDlgBookBrow::ShowMember);
-    connect(&MemberEvents::Instance(), &MemberEvents::MemberChanged, this, &CDlgBookBrow::OnMemberChanged);
 
     BuildMemberPicker();
     LoadGrid();
@@ -193,20 +191,26 @@ void CDlgBookBrow::BuildMemberPicker()
     list->setAccessibleName(QStringLiteral("会员"));
     for (const auto& c : kMemberColumns)
         list->InsertColumn(QString::fromUtf8(c.title), c.width);
-    QList<MemberAndType> members;
-    const DbStatus st = MemberStore(App::Db()).LoadActiveMemberCarts(members);
-    if (!st)
+    // the program's members, read once for all pages and kept in step
+    MemberCache& cache = MemberCache::Of(App::Db());
+    if (const DbStatus st = cache.Ensure(); !st)
         Prompt::Error(st.reason, QStringLiteral("获取会员信息时出错"));
+    FillPicker();
+    list->AdjustLayout();
+    connect(&cache, &MemberCache::Reloaded, this, &CDlgBookBrow::FillPicker);
+    connect(&cache, &MemberCache::MemberLeft, this, &CDlgBookBrow::FillPicker);
+    connect(&cache, &MemberCache::MemberShown, this, &CDlgBookBrow::OnMemberShown);
+    connect(m_picker, &CCombGrid::notification, this, &CDlgBookBrow::OnPicker);
+}
+
+void CDlgBookBrow::FillPicker()
+{
+    const auto& members = MemberCache::Of(App::Db()).Members();
     std::vector<PopupGridRow> rows;
     rows.reserve(members.size());
-    for (MemberAndType& c : members) {
-        m_members.emplace_back(std::move(c));
-        MemberCart& m = m_members.back();
-        rows.push_back({Rules::MemberCells(m), &m, Colour(Rules::MemberColour(m.member.status))});
-    }
-    list->SetRows(std::move(rows));
-    list->AdjustLayout();
-    connect(m_picker, &CCombGrid::notification, this, &CDlgBookBrow::OnPicker);
+    for (const auto& listed : members)
+        rows.push_back({Rules::MemberCells(listed->member), listed.get(), Colour(Rules::MemberColour(listed->member.status))});
+    m_picker->Popup()->SetRows(std::move(rows));
 }
 
 void CDlgBookBrow::OnPicker(int code)
@@ -231,7 +235,13 @@ void CDlgBookBrow::OnPicker(int code)
         break;
     }
     case PickerCode::SelEndOk:
-        CheckMember(m_picker->Chosen<MemberCart>());
+        if (const ListedMember* listed = m_picker->Chosen<ListedMember>()) {
+            MemberCart picked;
+            static_cast<MemberAndType&>(picked) = listed->Copy();
+            CheckMember(&picked);
+        } else {
+            CheckMember(nullptr);
+        }
         break;
     default:
         break;
@@ -290,23 +300,15 @@ void CDlgBookBrow::ShowMember()
     m_bookField->setFocus();
 }
 
-void CDlgBookBrow::OnMemberChanged(int memberId)
+void CDlgBookBrow::OnMemberShown(const ListedMember* listed, bool added)
 {
-    MemberCart fresh;
-    if (!MemberStore(App::Db()).LoadMemberCartById(memberId, fresh))
-        return;
     CPopupGridCtrl* list = m_picker->Popup();
-    for (int row = 0; row < list->RowCount(); ++row) {
-        auto* m = static_cast<MemberCart*>(list->RowRecord(row));
-        if (m && m->member.id == memberId) {
-            *m = fresh;
-            list->SetRow(row, Rules::MemberCells(*m), Colour(Rules::MemberColour(m->member.status)));
-            return;
-        }
-    }
-    m_members.push_back(std::move(fresh));
-    MemberCart& m = m_members.back();
-    list->AddRow(Rules::MemberCells(m), &m, Colour(Rules::MemberColour(m.member.status)));
+    const QStringList cells = Rules::MemberCells(listed->member);
+    const QColor colour = Colour(Rules::MemberColour(listed->member.status));
+    if (added)
+        list->AddRow(cells, const_cast<ListedMember*>(listed), colour);
+    else if (const int row = list->FindRow(listed); row >= 0)
+        list->SetRow(row, cells, colour);
 }
 
 // --- the books --------------------------------------------------------------

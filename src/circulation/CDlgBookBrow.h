@@ -3,7 +3,6 @@
 
 #include "shell/CModulePage.h"
 
-#include <deque>
 #include <vector>
 
 class CartState;
@@ -48,7 +47,8 @@ private:
     void CheckMember(MemberCart* picked);
     void ShowMember();
     void ClearMember(bool withPicker);
-    void OnMemberChanged(int memberId);
+    void FillPicker();
+    void OnMemberShown(const ListedMember* listed, bool added);
     void ChooseList(int list, const QString& caption);
     void ShowRow(int row);
     void RedrawRow(int row);
@@ -72,7 +72,6 @@ private:
     QMenu* m_rowMenu = nullptr;
     CFilterBarGridCtrl* m_grid = nullptr;
 
-    std::deque<MemberCart> m_members;  // the picker's records; never moved
     std::vector<BookRecord> m_books;   // the grid's records, one load
     int m_list = BorrowPageRules::kNewest;
     int m_allowance = 0;

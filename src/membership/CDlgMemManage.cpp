@@ -1,8 +1,8 @@
 #include "CDlgMemManage.h"
 #include "CDlgMemEdit.h"
 #include "ListPageSupport.h"
+#include "MemberCache.h"
 #include "MemberListRules.h"
-#include "MemberStore.h"
 
 #include "db/Backup.h"
 #include "platform/Prompt.h"
@@ -64,12 +64,22 @@ CDlgMemManage::CDlgMemManage(QWidget* parent) : CModulePage(parent)
     connect(clear, &QPushButton::clicked, this, &CDlgMemManage::Clear);
     connect(m_grid, &CFilterBarGridCtrl::GridDblClk, this, [this](int, int) { Modify(); });
 
-    Load();
+    // the program's members, read once for all pages and kept in step
+    MemberCache& cache = MemberCache::Of(App::Db());
+    const DbStatus status = cache.Ensure();
+    ShowAll();
+    Prompt::Show(Rules::AfterLoad(status));
+    connect(&cache, &MemberCache::Reloaded, this, &CDlgMemManage::ShowAll);
+    connect(&cache, &MemberCache::MemberShown, this, &CDlgMemManage::OnMemberShown);
+    connect(&cache, &MemberCache::MemberLeft, this, [this](const void* gone) {
+        m_grid->RemoveRow(m_grid->FindRow(gone));
+        UpdateSummary();
+    });
 }
 
 CDlgMemManage::~CDlgMemManage()
 {
-    m_grid->RemoveAll();  // rows first, then the records they point at
+    m_grid->RemoveAll();
 }
 
 void CDlgMemManage::BuildOperationsMenu()
@@ -86,20 +96,20 @@ void CDlgMemManage::BuildOperationsMenu()
     }
 }
 
-MemberAndType* CDlgMemManage::CurrentMember() const
+const ListedMember* CDlgMemManage::CurrentMember() const
 {
     const int row = m_grid->CurrentRow();
     if (row < 0 || !m_grid->selectionModel()->hasSelection())
         return nullptr;
-    return m_grid->Record<MemberAndType>(row);  // the summary row carries none
+    return m_grid->Record<const ListedMember>(row);  // the summary row carries none
 }
 
-void CDlgMemManage::ShowRow(int row, const MemberAndType& cart)
+void CDlgMemManage::ShowRow(int row, const ListedMember& listed)
 {
-    const QStringList cells = Rules::GridRow(cart);
+    const QStringList cells = Rules::GridRow(listed.member, *listed.type);
     for (int c = 0; c < cells.size(); ++c)
         m_grid->SetItemText(row, c, cells[c]);
-    m_grid->SetRowTextColor(row, Colour(Rules::StatusColour(cart.member.status)));
+    m_grid->SetRowTextColor(row, Colour(Rules::StatusColour(listed.member.status)));
 }
 
 // The summary row is always the last row added; it is recounted from the
@@ -107,50 +117,66 @@ void CDlgMemManage::ShowRow(int row, const MemberAndType& cart)
 void CDlgMemManage::UpdateSummary()
 {
     MemberCounts counts;
-    for (const auto& cart : m_records)
-        counts.Add(cart->member.status);
+    for (const auto& listed : MemberCache::Of(App::Db()).Members())
+        counts.Add(listed->member.status);
     const QStringList cells = Rules::SummaryRow(counts, m_grid->ColumnCount());
     const int row = m_grid->RowCount() - 1;
     for (int c = 0; c < cells.size(); ++c)
         m_grid->SetItemText(row, c, cells[c]);
 }
 
+// "刷新": everything read again, for every page that shows members.
 void CDlgMemManage::Load()
 {
-    m_grid->RemoveAll();
-    m_records.clear();
-    QList<MemberAndType> carts;
-    const DbStatus status = MemberStore(App::Db()).LoadActiveMemberCarts(carts);
-    m_records.reserve(size_t(carts.size()));
-    for (MemberAndType& cart : carts) {
-        m_records.push_back(std::make_unique<MemberAndType>(std::move(cart)));
-        const MemberAndType& record = *m_records.back();
-        const int row = m_grid->AddRow(Rules::GridRow(record), m_records.back().get());
-        m_grid->SetRowTextColor(row, Colour(Rules::StatusColour(record.member.status)));
-    }
-    const int summary = m_grid->AddRow({}, nullptr);
-    m_grid->SetRowBackColor(summary, Colour(Rules::kSummaryBack));
-    m_grid->SetRowTextColor(summary, Colour(Rules::kSummaryText));
-    UpdateSummary();
-    m_grid->AdjustLayout();
-    Prompt::Show(Rules::AfterLoad(status));
+    Prompt::Show(Rules::AfterLoad(MemberCache::Of(App::Db()).Reload()));
 }
 
-void CDlgMemManage::RedrawMember(const MemberAndType* cart)
+// The rows in one batch, the summary row last.
+void CDlgMemManage::ShowAll()
 {
-    const int row = m_grid->FindRow(cart);
-    if (!cart || row < 0)
-        return;
-    ShowRow(row, *cart);
+    m_grid->RemoveAll();
+    const auto& members = MemberCache::Of(App::Db()).Members();
+    QList<QStringList> rows;
+    QList<void*> records;
+    QList<QColor> colours;
+    rows.reserve(qsizetype(members.size()) + 1);
+    records.reserve(rows.capacity());
+    colours.reserve(rows.capacity());
+    for (const auto& listed : members) {
+        rows.append(Rules::GridRow(listed->member, *listed->type));
+        records.append(listed.get());
+        colours.append(Colour(Rules::StatusColour(listed->member.status)));
+    }
+    rows.append(QStringList());
+    records.append(nullptr);
+    colours.append(Colour(Rules::kSummaryText));
+    m_grid->AddRows(rows, records, colours);
+    m_grid->SetRowBackColor(m_grid->RowCount() - 1, Colour(Rules::kSummaryBack));
     UpdateSummary();
     m_grid->AdjustLayout();
+}
+
+// One member registered, changed or settled: his row, the summary row last.
+void CDlgMemManage::OnMemberShown(const ListedMember* listed, bool added)
+{
+    if (added) {
+        m_grid->RemoveRow(m_grid->RowCount() - 1);
+        const int row = m_grid->AddRow(Rules::GridRow(listed->member, *listed->type), const_cast<ListedMember*>(listed));
+        m_grid->SetRowTextColor(row, Colour(Rules::StatusColour(listed->member.status)));
+        const int summary = m_grid->AddRow({}, nullptr);
+        m_grid->SetRowBackColor(summary, Colour(Rules::kSummaryBack));
+        m_grid->SetRowTextColor(summary, Colour(Rules::kSummaryText));
+    } else if (const int row = m_grid->FindRow(listed); row >= 0) {
+        ShowRow(row, *listed);
+    }
+    UpdateSummary();
 }
 
 void CDlgMemManage::EditMember(const MemberInfo* member)
 {
+    // what the editor stores reaches the list through the member cache
     CDlgMemEdit editor(member, this);
-    if (editor.exec() == QDialog::Accepted)
-        Load();
+    editor.exec();
 }
 
 void CDlgMemManage::Add()
@@ -163,9 +189,9 @@ void CDlgMemManage::Modify()
 {
     if (!CheckPermission(Perm::MemberModify))
         return;
-    MemberAndType* cart = CurrentMember();
-    if (!Refuse(Rules::CheckModify(cart != nullptr)))
-        EditMember(&cart->member);
+    const ListedMember* listed = CurrentMember();
+    if (!Refuse(Rules::CheckModify(listed != nullptr)))
+        EditMember(&listed->member);
 }
 
 void CDlgMemManage::Operate()
@@ -179,17 +205,13 @@ void CDlgMemManage::Delete()
 {
     if (!CheckPermission(Perm::MemberDeleteAll))
         return;
-    MemberAndType* cart = CurrentMember();
-    if (Refuse(Rules::CheckDelete(cart != nullptr)) || !ListPage::Ask(Rules::ConfirmDelete()))
+    const ListedMember* listed = CurrentMember();
+    if (Refuse(Rules::CheckDelete(listed != nullptr)) || !ListPage::Ask(Rules::ConfirmDelete()))
         return;
-    if (Refuse(Rules(App::Db()).Delete(cart->member.id)))
+    // Only the row goes (through the member cache): the list keeps its
+    // sorting, filters and place.
+    if (Refuse(Rules(App::Db()).Delete(listed->member.id)))
         return;
-    // Only the row goes: the list keeps its sorting, filters and place.
-    m_grid->RemoveRow(m_grid->FindRow(cart));
-    const auto it = std::find_if(m_records.begin(), m_records.end(),
-                                 [cart](const auto& record) { return record.get() == cart; });
-    m_records.erase(it);
-    UpdateSummary();
     m_grid->AdjustLayout();
 }
 

@@ -22,11 +22,9 @@ public:
     QMenu* OperationsMenu() const { return m_menu; }
 
     // The member of the current row; null with no row or on the summary row.
-    MemberAndType* CurrentMember() const;
-    // Rewrites the member's row from his record and recounts the summary,
-    // after an operation changed him in place.
-    void RedrawMember(const MemberAndType* cart);
+    const ListedMember* CurrentMember() const;
 
+    // "刷新"
     void Load();
     void Add();
     void Modify();
@@ -47,12 +45,12 @@ private:
 
     void BuildOperationsMenu();
     void EditMember(const MemberInfo* member);
-    void ShowRow(int row, const MemberAndType& cart);
+    void ShowAll();
+    void OnMemberShown(const ListedMember* listed, bool added);
+    void ShowRow(int row, const ListedMember& listed);
     void UpdateSummary();
 
     CFilterBarGridCtrl* m_grid = nullptr;
     QPushButton* m_operate = nullptr;
     QMenu* m_menu = nullptr;
-    // the records behind the member rows; the grid only points at them
-    std::vector<std::unique_ptr<MemberAndType>> m_records;
 };

@@ -1,5 +1,7 @@
 #include "MemTypeRules.h"
 
+#include "MemberEvents.h"
+
 #include "db/Backup.h"
 #include "db/DBLocal.h"
 
@@ -183,7 +185,10 @@ Outcome<MemTypeInfo> MemTypeRules::Save(MemTypeInfo type, const MemTypeInfo* ori
     type.limitMode = 0;
     MemTypeStore store(m_db);
     const DbStatus status = adding ? store.AddMemType(type) : store.UpdateMemType(type);
-    if (status)
+    if (status) {
+        // the members of a changed type show it as it is now
+        m_db.AfterCommit([] { emit MemberEvents::Instance().TypesChanged(); });
         return Outcome<MemTypeInfo>::Done(std::move(type));
+    }
     return Outcome<MemTypeInfo>::NotDone(Failed(EditorTitle(!adding) + U("失败：") + status.reason));
 }

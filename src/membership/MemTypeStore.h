@@ -34,6 +34,8 @@ struct MemTypeInfo {
     Rate fineMultiplier;       // mem_type_fjbs
     Rate discount;             // mem_type_fZheKou, 0..1, 0 = full price
     int holiday = 0;           // mem_type_uHoliday, 1: the temporary limit raise applies
+
+    bool operator==(const MemTypeInfo&) const = default;
 };
 
 // The membertype table and the member counts that guard its deletion.

@@ -10,4 +10,6 @@ public:
 
 signals:
     void MemberChanged(int memberId);
+    // A membership type was added, changed or removed.
+    void TypesChanged();
 };

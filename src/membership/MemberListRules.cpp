@@ -2,7 +2,9 @@
 #include "MemberStore.h"
 
 #include "CounterLink.h"
+#include "MemberEvents.h"
 #include "db/Backup.h"
+#include "db/DBLocal.h"
 
 namespace {
 
@@ -36,11 +38,10 @@ QList<MemberColumn> MemberListRules::Columns()
             {U("备注"), 100}};
 }
 
-QStringList MemberListRules::GridRow(const MemberAndType& cart)
+QStringList MemberListRules::GridRow(const MemberInfo& m, const MemTypeInfo& type)
 {
-    const MemberInfo& m = cart.member;
     return {m.ShownCardNo(),
-            cart.type.name,
+            type.name,
             m.name,
             m.sex,
             m.birth,
@@ -50,7 +51,7 @@ QStringList MemberListRules::GridRow(const MemberAndType& cart)
             m.expiry,
             MemberStatus::ListText(m.status),
             QString::number(m.loanCount),
-            cart.type.feeMode == MemTypeInfo::kCountCard ? QString::number(m.leftTimes) : QString(),
+            type.feeMode == MemTypeInfo::kCountCard ? QString::number(m.leftTimes) : QString(),
             m.remark};
 }
 
@@ -123,8 +124,10 @@ Notice MemberListRules::Delete(int memberId)
         return Refused(U("该会员尚有未还图书"), "禁止删除");
     int failedStep = -1;
     const DbStatus status = MemberStore(m_db).DeleteMember(memberId, failedStep);
-    if (status)
+    if (status) {
+        m_db.AfterCommit([memberId] { emit MemberEvents::Instance().MemberChanged(memberId); });
         return {};
+    }
     const char* const captions[] = {"删除会员失败", "删除押金失败", "删除流水失败"};
     return Failed(status.reason, failedStep >= 0 && failedStep < 3 ? captions[failedStep] : captions[0]);
 }

@@ -48,7 +48,8 @@ public:
     // --- the list ---------------------------------------------------------
     static QList<MemberColumn> Columns();
     // Remaining loans show only for a count card.
-    static QStringList GridRow(const MemberAndType& cart);
+    static QStringList GridRow(const MemberAndType& cart) { return GridRow(cart.member, cart.type); }
+    static QStringList GridRow(const MemberInfo& member, const MemTypeInfo& type);
     static ListColour StatusColour(int status);
     static constexpr ListColour kSummaryBack{193, 205, 205};
     static constexpr ListColour kSummaryText{0, 0, 255};

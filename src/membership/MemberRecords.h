@@ -2,6 +2,7 @@
 #include "MemTypeStore.h"
 
 #include <QString>
+#include <memory>
 
 // Member status (member.mem_zhuangtai), as every screen reads it.
 namespace MemberStatus {
@@ -53,4 +54,13 @@ struct MemberInfo {
 struct MemberAndType {
     MemberInfo member;
     MemTypeInfo type;
+};
+
+// The running program's record of a member (see MemberCache): his type held
+// once for all members of that type.
+struct ListedMember {
+    MemberInfo member;                        // status as shown today
+    std::shared_ptr<const MemTypeInfo> type;  // never null; empty for a missing type
+    int storedStatus = MemberStatus::kNormal; // as the table holds it
+    MemberAndType Copy() const { return {member, *type}; }
 };

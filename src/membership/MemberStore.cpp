@@ -218,20 +218,58 @@ DbStatus MemberStore::LoadMemberCarts(const QString& select, const QVariantList&
     for (qsizetype i = first; i < out.size(); ++i) {
         MemberAndType& cart = out[i];
         MemberInfo& m = cart.member;
-        if (m.expiry.isEmpty()) {
-            // imported members come without one
-            m.expiry = ExpiryFrom(m.regDate, cart.type.validMonths);
-            m_db.Execute(QStringLiteral("update member set mem_dgqsj=? where mem_id = ?;"), {m.expiry, m.id});
-        }
-        if (m.status == MemberStatus::kNormal && today > ExpiryDay(m.expiry))
-            m.status = MemberStatus::kExpired;
+        FillExpiry(m, cart.type.validMonths);
+        m.status = ShownStatus(m.status, m.expiry, today);
     }
     return DbStatus::Success();
+}
+
+void MemberStore::FillExpiry(MemberInfo& m, int validMonths)
+{
+    if (!m.expiry.isEmpty())
+        return;
+    m.expiry = ExpiryFrom(m.regDate, validMonths);
+    // shown all the same when it cannot be stored; tried again at the next load
+    static_cast<void>(m_db.Execute(QStringLiteral("update member set mem_dgqsj=? where mem_id = ?;"), {m.expiry, m.id}));
+}
+
+int MemberStore::ShownStatus(int stored, const QString& expiry, const QString& today)
+{
+    return stored == MemberStatus::kNormal && today > ExpiryDay(expiry) ? MemberStatus::kExpired : stored;
 }
 
 DbStatus MemberStore::LoadActiveMemberCarts(QList<MemberAndType>& out)
 {
     return LoadMemberCarts(QStringLiteral("SELECT * from fullMemView where mem_zhuangtai<9; "), {}, out);
+}
+
+DbStatus MemberStore::LoadActiveMembers(std::vector<std::unique_ptr<ListedMember>>& out)
+{
+    std::vector<std::unique_ptr<ListedMember>> read;
+    QHash<qint64, std::shared_ptr<const MemTypeInfo>> types;
+    const int rc = m_db.ForEachRow(
+        QStringLiteral("SELECT * from fullMemView where mem_zhuangtai<9 order by mem_id;"), {},
+        [&](const dbStatementRow& row) {
+            auto listed = std::make_unique<ListedMember>();
+            listed->member = ReadMember(row);
+            const qint64 key = row.IsNull(kMemberColumns) ? -1 : row.Int64(kMemberColumns);
+            auto type = types.constFind(key);
+            if (type == types.constEnd())
+                type = types.insert(key, std::make_shared<const MemTypeInfo>(MemTypeStore::ReadType(row, kMemberColumns)));
+            listed->type = *type;
+            read.push_back(std::move(listed));
+        });
+    if (rc != 0)
+        return m_db.StatusOf(rc, QString::fromUtf8(kCartsFailed));
+    const QString today = TodayText();
+    for (auto& listed : read) {
+        MemberInfo& m = listed->member;
+        FillExpiry(m, listed->type->validMonths);
+        listed->storedStatus = m.status;
+        m.status = ShownStatus(m.status, m.expiry, today);
+    }
+    out = std::move(read);
+    return DbStatus::Success();
 }
 
 namespace {

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class CDBLocal;
 
@@ -54,9 +56,17 @@ public:
     DbStatus LoadMemberCarts(const QString& select, const QVariantList& values, QList<MemberAndType>& out);
     // Everyone but the cancelled: the member list and the counter pickers.
     DbStatus LoadActiveMemberCarts(QList<MemberAndType>& out);
+    // The same in id order, each type read once and shared by its members.
+    DbStatus LoadActiveMembers(std::vector<std::unique_ptr<ListedMember>>& out);
+    // What a member's status reads as today: a normal member past his expiry
+    // is expired (5) while the table keeps 0.
+    static int ShownStatus(int stored, const QString& expiry, const QString& today);
     // As stored: no back-fill, no derived status. A failure when none.
     DbStatus LoadMemberCartByCard(const QString& cardNo, MemberAndType& out);
     DbStatus LoadMemberCartById(int memberId, MemberAndType& out);
+    // Imported members come without an expiry: it is worked out from the
+    // registration and the type's months, and stored.
+    void FillExpiry(MemberInfo& member, int validMonths);
     // The last member id handed out (0 for a fresh file).
     DbStatus NextMemberSeq(int& seq);
     // `start` (or today when empty) plus calendar months, by the engine's date

@@ -411,9 +411,10 @@ int CFilterBarGridCtrl::AddRow(const QStringList& texts, void* record)
     return m_model->AddRow(texts, record);
 }
 
-void CFilterBarGridCtrl::AddRows(const QList<QStringList>& texts, const QList<void*>& records)
+void CFilterBarGridCtrl::AddRows(const QList<QStringList>& texts, const QList<void*>& records,
+                                 const QList<QColor>& textColors)
 {
-    m_model->AddRows(texts, records);
+    m_model->AddRows(texts, records, textColors);
 }
 
 void CFilterBarGridCtrl::SetItemText(int row, int column, const QString& text)

@@ -82,7 +82,7 @@ public:
 
     // --- rows -----------------------------------------------------------
     int AddRow(const QStringList& texts, void* record = nullptr);
-    void AddRows(const QList<QStringList>& texts, const QList<void*>& records);
+    void AddRows(const QList<QStringList>& texts, const QList<void*>& records, const QList<QColor>& textColors = {});
     void SetItemText(int row, int column, const QString& text);
     QString ItemText(int row, int column) const;
     void RemoveRow(int row);

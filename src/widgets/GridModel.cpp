@@ -199,14 +199,18 @@ int GridModel::AddRow(const QStringList& texts, void* record)
     return row;
 }
 
-void GridModel::AddRows(const QList<QStringList>& texts, const QList<void*>& records)
+void GridModel::AddRows(const QList<QStringList>& texts, const QList<void*>& records,
+                        const QList<QColor>& textColors)
 {
     if (texts.isEmpty())
         return;
     const int first = RowCount();
     beginInsertRows(QModelIndex(), first, first + int(texts.size()) - 1);
-    for (qsizetype i = 0; i < texts.size(); ++i)
+    for (qsizetype i = 0; i < texts.size(); ++i) {
         AppendRowData(texts[i], i < records.size() ? records[i] : nullptr);
+        if (i < textColors.size())
+            m_textColors[first + int(i)] = textColors[i];
+    }
     endInsertRows();
 }
 

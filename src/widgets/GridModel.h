@@ -60,7 +60,8 @@ public:
     // Missing texts are empty, extra ones are dropped. Returns the row's index.
     int AddRow(const QStringList& texts, void* record);
     // Appends many rows with one notification (a page loading its list).
-    void AddRows(const QList<QStringList>& texts, const QList<void*>& records);
+    // `textColors` (optional) by row as well.
+    void AddRows(const QList<QStringList>& texts, const QList<void*>& records, const QList<QColor>& textColors = {});
     void SetText(int row, int column, const QString& text);
     QString Text(int row, int column) const;
     void RemoveRows(int row, int count);

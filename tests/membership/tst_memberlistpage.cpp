@@ -5,6 +5,7 @@
 #include "membership/CDlgMemEdit.h"
 #include "membership/CDlgMemManage.h"
 #include "membership/MemTypeStore.h"
+#include "membership/MemberEvents.h"
 #include "membership/MemberListRules.h"
 #include "widgets/CFilterBarGridCtrl.h"
 
@@ -65,8 +66,8 @@ private slots:
     void commandsNeedAMemberRow();
     void permissionRefused_data();
     void permissionRefused();
-    void editorOpensAndReloadsOnOk_data();
-    void editorOpensAndReloadsOnOk();
+    void editorOpensAndWhatItStoresIsListed_data();
+    void editorOpensAndWhatItStoresIsListed();
     void deleteFromTheMenu_data();
     void deleteFromTheMenu();
     void clearSequence_data();
@@ -221,11 +222,13 @@ void TestMemberListPage::redrawFollowsTheRecord()
     CDlgMemManage page;
     CFilterBarGridCtrl* grid = page.Grid();
     grid->SelectRow(1);
-    MemberAndType* cart = page.CurrentMember();
-    QVERIFY(cart);
-    cart->member.status = MemberStatus::kLost;
-    cart->member.cardNo = QStringLiteral("B2");
-    page.RedrawMember(cart);
+    const ListedMember* listed = page.CurrentMember();
+    QVERIFY(listed);
+    // stored by another page, and announced as every change is
+    QCOMPARE(Db().Execute(QStringLiteral("update member set mem_zhuangtai=1, mem_cId='B2' where mem_id=?"),
+                          {listed->member.id}),
+             0);
+    emit MemberEvents::Instance().MemberChanged(listed->member.id);
     QCOMPARE(grid->ItemText(1, 0), QStringLiteral("B2"));
     QCOMPARE(grid->ItemText(1, 9), QStringLiteral("挂失(1)"));
     QCOMPARE(TextColour(grid, 1), QColor(0, 0, 255));
@@ -325,7 +328,7 @@ void TestMemberListPage::permissionRefused()
     QCOMPARE(Members(), 1);
 }
 
-void TestMemberListPage::editorOpensAndReloadsOnOk_data()
+void TestMemberListPage::editorOpensAndWhatItStoresIsListed_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("ok");
@@ -335,7 +338,7 @@ void TestMemberListPage::editorOpensAndReloadsOnOk_data()
     QTest::newRow("double click, cancelled") << QStringLiteral("double") << false;
 }
 
-void TestMemberListPage::editorOpensAndReloadsOnOk()
+void TestMemberListPage::editorOpensAndWhatItStoresIsListed()
 {
     QFETCH(QString, command);
     QFETCH(bool, ok);
@@ -350,8 +353,11 @@ void TestMemberListPage::editorOpensAndReloadsOnOk()
         QCOMPARE(dlg->Modifying(), !adding);
         if (!adding)
             QCOMPARE(dlg->Member().id, b);
-        // the member the editor stores is listed once it closes with OK
-        AddMember(QStringLiteral("NEW"));
+        // what the editor stores, it announces; the list follows
+        if (ok) {
+            const int added = AddMember(QStringLiteral("NEW"));
+            emit MemberEvents::Instance().MemberChanged(added);
+        }
         dlg->done(ok ? QDialog::Accepted : QDialog::Rejected);
     });
     if (adding)
