@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+void FoldedColumn::Reserve(size_t rows, size_t chars)
+{
+    m_spans.reserve(rows);
+    m_chars.reserve(m_chars.size() + chars);
+}
+
 void FoldedColumn::Append(QStringView lower)
 {
     Span span;
@@ -205,6 +211,20 @@ void GridModel::AddRows(const QList<QStringList>& texts, const QList<void*>& rec
     if (texts.isEmpty())
         return;
     const int first = RowCount();
+    // room for all of them at once: a list of thousands of rows is not
+    // copied over and over as it grows
+    const size_t rows = size_t(first) + size_t(texts.size());
+    m_records.reserve(rows);
+    m_numbers.reserve(rows);
+    m_textColors.reserve(rows);
+    m_backColors.reserve(rows);
+    for (int column = 0; column < ColumnCount(); ++column) {
+        size_t chars = 0;
+        for (const QStringList& row : texts)
+            chars += column < row.size() ? size_t(row[column].size()) : 0;
+        m_text[column].reserve(rows);
+        m_folded[column].Reserve(rows, chars);
+    }
     beginInsertRows(QModelIndex(), first, first + int(texts.size()) - 1);
     for (qsizetype i = 0; i < texts.size(); ++i) {
         AppendRowData(texts[i], i < records.size() ? records[i] : nullptr);

@@ -20,6 +20,7 @@ public:
         return QStringView(m_chars.data() + span.start, qsizetype(span.length));
     }
     void Append(QStringView lower);
+    void Reserve(size_t rows, size_t chars);
     void Set(int row, QStringView lower);
     void Resize(int rows);  // new rows are empty
     void Erase(int first, int count);
