@@ -4,6 +4,9 @@
 // same texts. The fair comparison filters the same one column as the filter
 // bar's field; the regular expression over all six columns (what such a
 // search box usually does) is reported as a second, separate figure.
+// The honest baseline comes last: a tuned proxy (a case-insensitive substring
+// test per row on the field's column, the mapping rebuilt once per keystroke)
+// over a plain table model.
 // Before anything is timed every arm must show the same rows in the same order
 // after every keystroke, or the run fails.
 //
@@ -17,6 +20,7 @@
 #include "widgets/GridModel.h"
 
 #include <QAbstractProxyModel>
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -134,6 +138,62 @@ struct ReferenceGrid {
     }
 };
 
+// What a careful Qt developer writes for a filter field: the texts in a plain
+// table model, a proxy whose row test is a case-insensitive substring test
+// on the field's column (no regular expression), and one refilter per
+// keystroke that rebuilds the proxy's mapping at once.
+class TextTable : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(Texts().size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(kTitles.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return Texts()[index.row()][index.column()];
+    }
+};
+
+class SubstringProxy : public QSortFilterProxyModel {
+public:
+    void SetFilter(int column, const QString& text)
+    {
+        m_column = column;
+        m_text = text;
+        // the whole mapping anew: removing the rows that no longer match
+        // range by range costs seconds on some keys
+        invalidate();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex&) const override
+    {
+        return m_text.isEmpty() || Texts()[row][m_column].contains(m_text, Qt::CaseInsensitive);
+    }
+
+private:
+    int m_column = 0;
+    QString m_text;
+};
+
+struct TunedSearch {
+    TextTable table;
+    SubstringProxy proxy;
+    TunedSearch()
+    {
+        proxy.setDynamicSortFilter(false);
+        proxy.setSourceModel(&table);
+    }
+    // the mapping is built when it is first asked for, as a view asks at once
+    void Filter(int column, const QString& text)
+    {
+        proxy.SetFilter(column, text);
+        benchmark::DoNotOptimize(proxy.rowCount());
+    }
+    int Shown() const { return proxy.rowCount(); }
+    std::vector<int> ShownRows() const { return ShownSourceRows(&proxy); }
+};
+
 // One way of searching the reference grid: the typed field's column only, or
 // every column (-1).
 struct RegexSearch {
@@ -222,6 +282,7 @@ bool SameRows(const char* arm, const std::vector<int>& rows, const std::vector<i
 struct Arms {
     OurGrid& ours;
     OurGrid& oursShown;
+    TunedSearch& tuned;
     RegexSearch sameColumn;
     RegexSearch sixColumns;
     ReferenceGrid* referenceShown;  // null unless the proxy behind a view is timed
@@ -241,6 +302,7 @@ bool CheckKeystrokes(Arms arms)
                 same = SameRows(name, arm.ShownRows(), expected, key, text) && same;
             };
             check("ours in a shown view", arms.oursShown);
+            check("tuned substring proxy", arms.tuned);
             check("regex same column", arms.sameColumn);
             check("regex six columns", arms.sixColumns);
             if (arms.referenceShown) {
@@ -251,6 +313,7 @@ bool CheckKeystrokes(Arms arms)
         }
         arms.ours.Filter(key.column, QString());
         arms.oursShown.Filter(key.column, QString());
+        arms.tuned.Filter(key.column, QString());
         arms.sameColumn.Filter(key.column, QString());
         if (arms.referenceShown)
             RegexSearch{arms.referenceShown, false}.Filter(key.column, QString());
@@ -309,14 +372,16 @@ int main(int argc, char** argv)
         referenceShown = std::make_unique<ReferenceGrid>(true);
     RegexSearch sameColumn{&reference, false};
     RegexSearch sixColumns{&reference, true};
+    TunedSearch tuned;
 
     std::fprintf(stderr, "built in %.1f s; comparing the rows each arm shows...\n", phase.restart() / 1000.0);
-    if (!CheckKeystrokes({ours, oursShown, sameColumn, sixColumns, referenceShown.get()})) {
+    if (!CheckKeystrokes({ours, oursShown, tuned, sameColumn, sixColumns, referenceShown.get()})) {
         std::fprintf(stderr, "bench_grid_filter: the arms show different rows; nothing timed\n");
         return 1;
     }
-    std::printf("checked in %.1f s: after each keystroke every arm (ours alone and in a shown view, the regex\n"
-                "proxy on the same column and on six columns%s) shows the same rows in the same order\n",
+    std::printf("checked in %.1f s: after each keystroke every arm (ours alone and in a shown view, the tuned\n"
+                "substring proxy, the regex proxy on the same column and on six columns%s) shows the same rows in the\n"
+                "same order\n",
                 phase.restart() / 1000.0, proxyInView ? ", alone and behind a shown view" : "");
 
     // Ours only: the proxy takes seconds on some keys and is timed in the
@@ -379,6 +444,21 @@ int main(int argc, char** argv)
                     "it behind one):\n");
     for (size_t k = 0; k < Keystrokes().size(); ++k)
         print("view", Keystrokes()[k], oursView[k], proxyView[k]);
+    // The honest baseline: the tuned substring proxy, model only, against
+    // ours model only, interleaved.
+    std::printf("\nagainst the tuned substring proxy (a case-insensitive substring test per row, one refilter per\n"
+                "keystroke; median of 9 interleaved runs each, model only; target ratio >= 10):\n");
+    for (const Keystroke& key : Keystrokes()) {
+        std::vector<double> o, t;
+        for (int i = 0; i < 9; ++i) {
+            o.push_back(KeystrokeMs(ours, key));
+            t.push_back(KeystrokeMs(tuned, key));
+        }
+        ours.Filter(key.column, QString());
+        tuned.Filter(key.column, QString());
+        std::printf("  %-30s ours %8.2f ms   tuned proxy %8.2f ms   ratio %5.1fx\n", key.name, Median(o), Median(t),
+                    Median(t) / Median(o));
+    }
     std::fprintf(stderr, "summary in %.1f s\n", phase.restart() / 1000.0);
     return 0;
 }
