@@ -1,6 +1,8 @@
 // One keystroke in the borrowing page's member picker on 20,000 members,
 // against a QSortFilterProxyModel with a case-insensitive pattern over all
-// columns of a QStandardItemModel holding the same texts. Before anything is
+// columns of a QStandardItemModel holding the same texts, and against a tuned
+// proxy (a substring test per row over a plain table model, one rebuilt
+// mapping per keystroke). Before anything is
 // timed both lists must show the same rows in the same order after every
 // keystroke, or the run fails.
 //
@@ -12,6 +14,7 @@
 #include "common/PinyinInitials.h"
 #include "widgets/CCombGrid.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -115,9 +118,74 @@ struct Reference {
     }
 };
 
+// What a careful Qt developer writes: the texts in a plain table model, a
+// proxy whose row test is a case-insensitive substring test over the row's
+// cells (no regular expression), its mapping rebuilt once per keystroke,
+// shown in a table view.
+class MemberTable : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(Members().size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 6; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return Members()[size_t(index.row())].at(index.column());
+    }
+};
+
+class SubstringProxy : public QSortFilterProxyModel {
+public:
+    void SetFilter(const QString& text)
+    {
+        m_text = text;
+        invalidate();  // one new mapping, not row ranges removed one by one
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex&) const override
+    {
+        if (m_text.isEmpty())
+            return true;
+        for (const QString& cell : Members()[size_t(row)])
+            if (cell.contains(m_text, Qt::CaseInsensitive))
+                return true;
+        return false;
+    }
+
+private:
+    QString m_text;
+};
+
+struct Tuned {
+    MemberTable model;
+    SubstringProxy proxy;
+    QTableView view;
+    Tuned()
+    {
+        proxy.setDynamicSortFilter(false);
+        proxy.setSourceModel(&model);
+        view.setModel(&proxy);
+    }
+    void Filter(const QString& text)
+    {
+        proxy.SetFilter(text);
+        benchmark::DoNotOptimize(proxy.rowCount());  // the mapping, as the view asks for it at once
+    }
+    int Shown() const { return proxy.rowCount(); }
+    std::vector<int> ShownRows() const
+    {
+        std::vector<int> rows;
+        for (int position = 0; position < Shown(); ++position)
+            rows.push_back(proxy.mapToSource(proxy.index(position, 0)).row());
+        return rows;
+    }
+};
+
 // Built after the application object and destroyed before it.
 Ours* g_ours = nullptr;
 Reference* g_reference = nullptr;
+Tuned* g_tuned = nullptr;
 Ours& TheOurs()
 {
     return *g_ours;
@@ -193,6 +261,14 @@ double LoadMs()
 bool SameRowsShown(const char* text)
 {
     const std::vector<int> ours = TheOurs().ShownRows(), proxy = TheReference().ShownRows();
+    if (g_tuned) {
+        g_tuned->Filter(QString::fromLatin1(text));
+        if (g_tuned->ShownRows() != ours) {
+            std::fprintf(stderr, "bench_member_picker: after '%s' the tuned proxy shows other rows than the picker\n",
+                         text);
+            return false;
+        }
+    }
     if (ours == proxy)
         return true;
     size_t at = 0;
@@ -251,6 +327,8 @@ int main(int argc, char** argv)
     auto reference = std::make_unique<Reference>();
     g_ours = ours.get();
     g_reference = reference.get();
+    auto tuned = std::make_unique<Tuned>();
+    g_tuned = tuned.get();
     benchmark::Initialize(&argc, argv);
 
     if (!CheckKeystrokes()) {
@@ -282,6 +360,22 @@ int main(int argc, char** argv)
     }
     std::printf("slowest keystroke ours %.3f ms (target < 16.7), smallest ratio %.1f (target >= 3)\n",
                 worstOurs, worstRatio);
+
+    // The honest baseline: the tuned substring proxy, interleaved with ours.
+    std::printf("\nagainst the tuned substring proxy (a case-insensitive substring test per row, one rebuilt mapping\n"
+                "per keystroke, in a view), median of 15; target ratio >= 10:\n");
+    double tunedWorst = 1e9;
+    for (const Keystroke& k : kKeystrokes) {
+        std::vector<double> ours, t;
+        for (int round = 0; round < 15; ++round) {
+            ours.push_back(KeystrokeMs(TheOurs(), k));
+            t.push_back(KeystrokeMs(*g_tuned, k));
+        }
+        const double o = Median(ours), p = Median(t);
+        tunedWorst = std::min(tunedWorst, p / o);
+        std::printf("  '%s' -> '%s': ours %.3f ms, tuned proxy %.3f ms, ratio %.1f\n", k.from, k.to, o, p, p / o);
+    }
+    std::printf("smallest ratio against the tuned proxy %.1f\n", tunedWorst);
 
     std::vector<double> oursLoad, proxyLoad;
     for (int round = 0; round < 5; ++round) {
