@@ -4,11 +4,6 @@
 
 #include <algorithm>
 
-void FoldedColumn::Reserve(size_t rows, size_t chars)
-{
-    m_spans.reserve(rows);
-    m_chars.reserve(m_chars.size() + chars);
-}
 
 void FoldedColumn::Append(QStringView lower)
 {
@@ -34,11 +29,6 @@ void FoldedColumn::Set(int row, QStringView lower)
     }
     if (m_garbage > 4096 && m_garbage > m_chars.size() / 2)
         Compact();
-}
-
-void FoldedColumn::Resize(int rows)
-{
-    m_spans.resize(size_t(rows));
 }
 
 void FoldedColumn::Erase(int first, int count)
@@ -136,7 +126,7 @@ int GridModel::InsertColumn(int pos, const QString& title, bool centred)
     m_centred.insert(m_centred.begin() + pos, centred);
     m_text.insert(m_text.begin() + pos, std::vector<QString>(m_records.size()));
     m_folded.insert(m_folded.begin() + pos, FoldedColumn());
-    m_folded[pos].Resize(RowCount());
+    m_foldedRows.insert(m_foldedRows.begin() + pos, 0);
     // The number column's values follow whatever column now sits at its index.
     if (pos <= GridFilter::kNumberColumn) {
         for (int row = 0; row < RowCount(); ++row)
@@ -171,9 +161,22 @@ QString GridModel::ColumnTitle(int column) const
 void GridModel::StoreText(int row, int column, const QString& text)
 {
     m_text[column][row] = text;
-    m_folded[column].Set(row, text.toLower());
+    if (row < m_foldedRows[column])
+        m_folded[column].Set(row, text.toLower());
     if (column == GridFilter::kNumberColumn)
         m_numbers[row] = GridFilter::CellNumber(text);
+}
+
+const FoldedColumn& GridModel::Folded(int column) const
+{
+    FoldedColumn& folded = m_folded[column];
+    int& done = m_foldedRows[column];
+    if (done < RowCount()) {
+        const std::vector<QString>& texts = m_text[column];
+        for (; done < RowCount(); ++done)
+            folded.Append(texts[size_t(done)].toLower());
+    }
+    return folded;
 }
 
 void GridModel::AppendRowData(const QStringList& texts, void* record)
@@ -184,13 +187,10 @@ void GridModel::AppendRowData(const QStringList& texts, void* record)
     m_textColors.emplace_back();
     m_backColors.emplace_back();
     for (int column = 0; column < ColumnCount(); ++column) {
-        if (column < texts.size()) {
+        if (column < texts.size())
             m_text[column].push_back(texts[column]);
-            m_folded[column].Append(texts[column].toLower());
-        } else {
+        else
             m_text[column].emplace_back();
-            m_folded[column].Append({});
-        }
     }
     if (GridFilter::kNumberColumn < std::min<qsizetype>(ColumnCount(), texts.size()))
         m_numbers[row] = GridFilter::CellNumber(texts[GridFilter::kNumberColumn]);
@@ -218,13 +218,8 @@ void GridModel::AddRows(const QList<QStringList>& texts, const QList<void*>& rec
     m_numbers.reserve(rows);
     m_textColors.reserve(rows);
     m_backColors.reserve(rows);
-    for (int column = 0; column < ColumnCount(); ++column) {
-        size_t chars = 0;
-        for (const QStringList& row : texts)
-            chars += column < row.size() ? size_t(row[column].size()) : 0;
+    for (int column = 0; column < ColumnCount(); ++column)
         m_text[column].reserve(rows);
-        m_folded[column].Reserve(rows, chars);
-    }
     beginInsertRows(QModelIndex(), first, first + int(texts.size()) - 1);
     for (qsizetype i = 0; i < texts.size(); ++i) {
         AppendRowData(texts[i], i < records.size() ? records[i] : nullptr);
@@ -257,8 +252,13 @@ void GridModel::RemoveRows(int row, int count)
     const auto erase = [row, count](auto& v) { v.erase(v.begin() + row, v.begin() + row + count); };
     for (auto& column : m_text)
         erase(column);
-    for (FoldedColumn& column : m_folded)
-        column.Erase(row, count);
+    for (size_t column = 0; column < m_folded.size(); ++column) {
+        const int folded = std::max(0, std::min(count, m_foldedRows[column] - row));
+        if (folded > 0) {
+            m_folded[column].Erase(row, folded);
+            m_foldedRows[column] -= folded;
+        }
+    }
     erase(m_numbers);
     erase(m_records);
     erase(m_textColors);
@@ -273,6 +273,7 @@ void GridModel::Clear()
         column.clear();
     for (FoldedColumn& column : m_folded)
         column.Clear();
+    std::fill(m_foldedRows.begin(), m_foldedRows.end(), 0);
     m_numbers.clear();
     m_records.clear();
     m_textColors.clear();

@@ -20,9 +20,7 @@ public:
         return QStringView(m_chars.data() + span.start, qsizetype(span.length));
     }
     void Append(QStringView lower);
-    void Reserve(size_t rows, size_t chars);
     void Set(int row, QStringView lower);
-    void Resize(int rows);  // new rows are empty
     void Erase(int first, int count);
     void Clear();
 
@@ -78,7 +76,9 @@ public:
 
     // For the filter pass: the lower-cased texts of one column, by row, and
     // the number column's values.
-    const FoldedColumn& Folded(int column) const { return m_folded[column]; }
+    // Folded when the filter first asks: a page that is opened and closed
+    // again without filtering never pays for it.
+    const FoldedColumn& Folded(int column) const;
     const std::vector<qint64>& Numbers() const { return m_numbers; }
     const std::vector<QString>& TextColumn(int column) const { return m_text[column]; }
 
@@ -92,7 +92,8 @@ private:
     std::vector<bool> m_centred;
     // Column-major so that one filter pass walks one contiguous array.
     std::vector<std::vector<QString>> m_text;
-    std::vector<FoldedColumn> m_folded;
+    mutable std::vector<FoldedColumn> m_folded;
+    mutable std::vector<int> m_foldedRows;  // by column: rows 0 … n-1 are folded
     std::vector<qint64> m_numbers;
     std::vector<void*> m_records;
     std::vector<QColor> m_textColors;

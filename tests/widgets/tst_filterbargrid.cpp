@@ -133,6 +133,7 @@ private slots:
     void signalsCarryGridNumberAndSourceRow();
     void filteringKeepsOrDropsTheCurrentRow();
     void rowEditsKeepRecordsAttached();
+    void textFilterSeesEveryEdit();
     void appearance();
     void columnsFitTheirContents();
     void visibleTableFollowsFilterAndSort();
@@ -387,6 +388,26 @@ void TestFilterBarGrid::filteringKeepsOrDropsTheCurrentRow()
     QCOMPARE(sel.count(), 1);
     QCOMPARE(sel.last(), (QVariantList{false, -1}));
     QVERIFY(!grid.SelectRow(4));  // hidden rows cannot be chosen
+}
+
+// The filter's lower-cased texts are made when it first needs them: texts
+// changed, rows removed or added before or after that are all filtered as
+// they read now.
+void TestFilterBarGrid::textFilterSeesEveryEdit()
+{
+    Page page;
+    CFilterBarGridCtrl& grid = page.grid;
+    grid.SetItemText(0, 2, QStringLiteral("JERRY Lee"));  // before the first filtering
+    page.Type(2, QStringLiteral("jerry"));
+    QCOMPARE(page.ShownIds(), (Ids{1, 2, 8}));
+    grid.SetItemText(grid.FindRow(&page.recs[7]), 2, QStringLiteral("nobody"));  // after it
+    grid.AdjustLayout();
+    QCOMPARE(page.ShownIds(), (Ids{1, 2}));
+    grid.RemoveRow(0);
+    Rec added{9};
+    grid.AddRow({"9", "New", "Jerry Springer", "1", "Orbis"}, &added);
+    page.Type(2, QStringLiteral("JERRY"));
+    QCOMPARE(page.ShownIds(), (Ids{2, 9}));
 }
 
 void TestFilterBarGrid::rowEditsKeepRecordsAttached()
