@@ -97,9 +97,9 @@ public:
             next.resize(rows.size());
             std::iota(next.begin(), next.end(), 0);
         } else if (!filter.contains(u' ')) {
-            const QStringMatcher matcher(filter, Qt::CaseSensitive);
+            // short keys: a plain search beats the matcher's skip table
             auto test = [&](int row) {
-                if (matcher.indexIn(keys[row]) >= 0) {
+                if (keys[row].contains(filter)) {
                     next.push_back(row);
                     if (first < 0)
                         first = row;
