@@ -10,7 +10,8 @@
 
 namespace {
 
-auto ById(std::vector<std::unique_ptr<ListedMember>>& members, int id)
+template <typename Members>
+auto ById(Members& members, int id)
 {
     return std::lower_bound(members.begin(), members.end(), id,
                             [](const std::unique_ptr<ListedMember>& m, int key) { return m->member.id < key; });
@@ -68,9 +69,8 @@ DbStatus MemberCache::Reload()
 
 const ListedMember* MemberCache::Find(int memberId) const
 {
-    auto& members = const_cast<std::vector<std::unique_ptr<ListedMember>>&>(m_members);
-    const auto at = ById(members, memberId);
-    return at != members.end() && (*at)->member.id == memberId ? at->get() : nullptr;
+    const auto at = ById(m_members, memberId);
+    return at != m_members.end() && (*at)->member.id == memberId ? at->get() : nullptr;
 }
 
 void MemberCache::ReDerive(const QString& today)
