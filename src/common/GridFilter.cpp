@@ -64,34 +64,6 @@ Term Parse(int column, const QString& filterText)
     return term;
 }
 
-namespace {
-
-// Cells are short: a plain scan beats the general search's set-up per call.
-inline bool Contains(QStringView haystack, QStringView needle)
-{
-    const qsizetype n = needle.size();
-    if (n == 0)
-        return true;
-    if (n > haystack.size())
-        return false;
-    const char16_t* h = haystack.utf16();
-    const char16_t* last = h + (haystack.size() - n);
-    const char16_t* nd = needle.utf16();
-    const char16_t first = nd[0];
-    for (const char16_t* p = h; p <= last; ++p) {
-        if (*p != first)
-            continue;
-        qsizetype i = 1;
-        while (i < n && p[i] == nd[i])
-            ++i;
-        if (i == n)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 bool Passes(const Term& term, QStringView lowerCell, qint64 cellNumber)
 {
     if (term.passesAll)

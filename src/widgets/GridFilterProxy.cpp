@@ -186,9 +186,22 @@ void GridFilterProxy::RebuildVisible()
         const FoldedColumn& folded = m_source->Folded(column);
         const std::vector<qint64>& numbers = m_source->Numbers();
         m_visible.reserve(count);
-        for (int row : m_order) {
-            if (GridFilter::Passes(term, folded.Cell(row), numbers[row]))
-                m_visible.push_back(row);
+        // the usual field: one substring test per row, without a call (a
+        // keyword field without "or" is one too)
+        const bool substring = !term.passesAll && term.kind == GridFilter::Term::Kind::Substring;
+        const bool oneKeyword = !term.passesAll && term.kind == GridFilter::Term::Kind::Keywords &&
+                                term.pieces.isEmpty() && term.testLast;
+        if (substring || oneKeyword) {
+            const QStringView needle(substring ? term.needle : term.last);
+            for (int row : m_order) {
+                if (GridFilter::Contains(folded.Cell(row), needle))
+                    m_visible.push_back(row);
+            }
+        } else {
+            for (int row : m_order) {
+                if (GridFilter::Passes(term, folded.Cell(row), numbers[row]))
+                    m_visible.push_back(row);
+            }
         }
     } else {
         m_visible.reserve(count);
