@@ -368,9 +368,7 @@ void CFilterBarGridCtrl::FitToContents()
     for (int column = 0; column < int(m_widths.size()); ++column) {
         if (m_dragged[column] || isColumnHidden(column))
             continue;
-        const std::vector<QString>& texts = m_model->TextColumn(column);
-        m_widths[column] = ColumnFit::Needed(*m_header, column, option, this, qsizetype(texts.size()),
-                                             [&texts](qsizetype row) { return QStringView(texts[size_t(row)]); });
+        m_widths[column] = ColumnFit::Needed(*m_header, column, option, this, m_model->TextColumn(column));
     }
     ApplyWidths();
 }

@@ -14,14 +14,16 @@ namespace {
 
 qsizetype Units(QStringView text)
 {
-    qsizetype units = 0;
-    for (const QChar c : text)
-        units += c.unicode() >= 0x2E80 ? 2 : 1;
+    const char16_t* p = text.utf16();
+    qsizetype units = text.size();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        units += p[i] >= 0x2E80;
     return units;
 }
 
 // The rows of the `count` texts that look widest.
-std::vector<qsizetype> Candidates(qsizetype rows, const CellText& cell, int count)
+template <typename Cell>
+std::vector<qsizetype> Candidates(qsizetype rows, const Cell& cell, int count)
 {
     std::vector<std::pair<qsizetype, qsizetype>> best;  // (units, row), narrowest first
     best.reserve(size_t(count) + 1);
@@ -45,10 +47,9 @@ std::vector<qsizetype> Candidates(qsizetype rows, const CellText& cell, int coun
     return out;
 }
 
-} // namespace
-
-int Needed(const QHeaderView& header, int column, const QStyleOptionViewItem& cellOption, const QWidget* view,
-           qsizetype rows, const CellText& cell, int cap)
+template <typename Cell>
+int NeededFor(const QHeaderView& header, int column, const QStyleOptionViewItem& cellOption, const QWidget* view,
+              qsizetype rows, const Cell& cell, int cap)
 {
     const QFontMetrics& metrics = cellOption.fontMetrics;
     int widest = 0;
@@ -80,6 +81,21 @@ int Needed(const QHeaderView& header, int column, const QStyleOptionViewItem& ce
         width = std::max(width, drawn + (table && table->showGrid() ? 1 : 0));
     }
     return std::clamp(width, 8, cap);
+}
+
+} // namespace
+
+int Needed(const QHeaderView& header, int column, const QStyleOptionViewItem& cellOption, const QWidget* view,
+           qsizetype rows, const CellText& cell, int cap)
+{
+    return NeededFor(header, column, cellOption, view, rows, cell, cap);
+}
+
+int Needed(const QHeaderView& header, int column, const QStyleOptionViewItem& cellOption, const QWidget* view,
+           const std::vector<QString>& texts, int cap)
+{
+    const auto cell = [&texts](qsizetype row) { return QStringView(texts[size_t(row)]); };
+    return NeededFor(header, column, cellOption, view, qsizetype(texts.size()), cell, cap);
 }
 
 std::vector<int> Fill(const std::vector<int>& wanted, int room)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <QStringView>
 
 #include <functional>
@@ -29,6 +30,9 @@ using CellText = std::function<QStringView(qsizetype row)>;
 // cell option), at most `cap`.
 int Needed(const QHeaderView& header, int column, const QStyleOptionViewItem& cellOption, const QWidget* view,
            qsizetype rows, const CellText& cell, int cap = kMaxWidth);
+// The same over a column of texts (the grids' model), without a call per cell.
+int Needed(const QHeaderView& header, int column, const QStyleOptionViewItem& cellOption, const QWidget* view,
+           const std::vector<QString>& texts, int cap = kMaxWidth);
 
 // Widths for the columns that fill `room`: the room left over is shared in
 // proportion to the widths; when there is none, they stay as they are and
