@@ -88,6 +88,15 @@ struct Ours {
     }
 };
 
+// Load-order rows in the order a proxy shows them.
+std::vector<int> ShownRowsOf(const QSortFilterProxyModel& proxy)
+{
+    std::vector<int> rows;
+    for (int position = 0; position < proxy.rowCount(); ++position)
+        rows.push_back(proxy.mapToSource(proxy.index(position, 0)).row());
+    return rows;
+}
+
 // What one writes first: a proxy with a case-insensitive pattern over all
 // columns of a standard item model, shown in a table view.
 struct Reference {
@@ -109,13 +118,7 @@ struct Reference {
             QRegularExpression(QRegularExpression::escape(text), QRegularExpression::CaseInsensitiveOption));
     }
     int Shown() const { return proxy.rowCount(); }
-    std::vector<int> ShownRows() const
-    {
-        std::vector<int> rows;
-        for (int position = 0; position < Shown(); ++position)
-            rows.push_back(proxy.mapToSource(proxy.index(position, 0)).row());
-        return rows;
-    }
+    std::vector<int> ShownRows() const { return ShownRowsOf(proxy); }
 };
 
 // What a careful Qt developer writes: the texts in a plain table model, a
@@ -173,13 +176,7 @@ struct Tuned {
         benchmark::DoNotOptimize(proxy.rowCount());  // the mapping, as the view asks for it at once
     }
     int Shown() const { return proxy.rowCount(); }
-    std::vector<int> ShownRows() const
-    {
-        std::vector<int> rows;
-        for (int position = 0; position < Shown(); ++position)
-            rows.push_back(proxy.mapToSource(proxy.index(position, 0)).row());
-        return rows;
-    }
+    std::vector<int> ShownRows() const { return ShownRowsOf(proxy); }
 };
 
 // Built after the application object and destroyed before it.

@@ -1,7 +1,8 @@
 // The member pickers' load: every member not cancelled, with his type, as
-// MemberStore::LoadActiveMemberCarts builds it when a counter page opens,
-// against the same statement run through the raw SQLite API on its own
-// connection to the same file, building the same carts: texts as QStrings,
+// MemberStore::LoadActiveMembers reads it for the program's member cache
+// (each type read once and shared, in id order, which is the view's own
+// order), against the view's statement run through the raw SQLite API on its
+// own connection to the same file, building the same carts: texts as QStrings,
 // numbers read as numbers, the same "past his expiry" rule against the same
 // today. Both arms must give equal carts before anything is timed.
 //
@@ -54,11 +55,21 @@ Env& E()
     return env;
 }
 
+// What the program's member cache reads: every type once, shared.
+std::vector<std::unique_ptr<ListedMember>> OursListed()
+{
+    std::vector<std::unique_ptr<ListedMember>> out;
+    if (const DbStatus st = E().store->LoadActiveMembers(out); !st)
+        Die("load", st.reason);
+    return out;
+}
+
+// The same as whole carts, for the comparison with the raw arm.
 QList<MemberAndType> Ours()
 {
     QList<MemberAndType> out;
-    if (const DbStatus st = E().store->LoadActiveMemberCarts(out); !st)
-        Die("load", st.reason);
+    for (const auto& listed : OursListed())
+        out.append(listed->Copy());
     return out;
 }
 
@@ -259,7 +270,7 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-const auto kOurs = [] { benchmark::DoNotOptimize(Ours().size()); };
+const auto kOurs = [] { benchmark::DoNotOptimize(OursListed().size()); };
 const auto kRaw = [] { benchmark::DoNotOptimize(Raw().size()); };
 
 // Interleaved runs, the order swapped every round so neither arm always
@@ -325,7 +336,7 @@ void Analyse()
                  Die("query", E().db.LastError());
              benchmark::DoNotOptimize(r->Rows());
          }},
-        {"MemberStore::LoadActiveMemberCarts", kOurs},
+        {"MemberStore::LoadActiveMembers", kOurs},
     };
     // round by round, so a busy moment of the machine falls on all of them
     constexpr int kRounds = 15;

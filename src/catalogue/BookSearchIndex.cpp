@@ -41,6 +41,17 @@ BookSearchIndex::~BookSearchIndex()
 
 BookSearchIndex& BookSearchIndex::Of(CDBLocal& db) { return db.Cache<BookSearchIndex>("bookSearchIndex"); }
 
+QString BookSearchIndex::IdList(const int* from, const int* to)
+{
+    QString list = QStringLiteral("[");
+    for (const int* id = from; id != to; ++id) {
+        if (id != from)
+            list += u',';
+        list += QString::number(*id);
+    }
+    return list + u']';
+}
+
 std::string BookSearchIndex::Fold(std::string_view utf8)
 {
     std::string out(utf8);
@@ -174,12 +185,9 @@ DbStatus BookSearchIndex::ReadBooks(CDBLocal& db, const std::vector<int>* only, 
     if (!only) {
         rc = db.ForEachRow(QString::fromLatin1(kBookColumns) + QStringLiteral(" order by book_id;"), {}, take);
     } else {
-        QString list;
-        for (int id : *only)
-            list += (list.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(id);
         rc = db.ForEachRow(QString::fromLatin1(kBookColumns)
                                + QStringLiteral(" where book_id in (select value from json_each(?));"),
-                           {u'[' + list + u']'}, take);
+                           {IdList(only->data(), only->data() + only->size())}, take);
     }
     return db.StatusOf(rc);
 }

@@ -46,6 +46,9 @@ public:
     // what a new keyword costs).
     void ForgetLastSearch() { m_lastValid = false; }
 
+    // Book ids as one value a statement takes: "[3,17,42]" for json_each(?).
+    static QString IdList(const int* from, const int* to);
+
     // How LIKE compares: the letters A-Z as a-z, every other byte as it is.
     static std::string Fold(std::string_view utf8);
 

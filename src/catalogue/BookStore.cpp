@@ -20,11 +20,6 @@ const char* const kLookupPlaceholder = "未搜索到,请手动录入";
 
 QString Wrap(const char* text) { return QString::fromUtf8(text); }
 
-// The eight columns a keyword is looked for in, over bookInfo alone: the
-// category and publisher names through their tables, so the view's joins are
-// made only for the rows a page shows. ?1 is the '%keyword%' pattern. A name
-// id that points at nothing matches no name, as the view's NULL name did not.
-
 // Lent or renewed (status 2 or 3); 1 is returned.
 const QString kOpenLoanIds = QStringLiteral("select bookbor_tsid from bookBrow where bookbor_bookstau>1");
 const char* const kOnLoan = "《%s》还有未归还的借阅，不能删除";
@@ -43,18 +38,7 @@ QString Marks(qsizetype n)
     return marks;
 }
 
-// The books a keyword finds, as a list the statements take as one value.
-QString IdList(std::vector<int>::const_iterator from, std::vector<int>::const_iterator to)
-{
-    QString list = QStringLiteral("[");
-    for (auto it = from; it != to; ++it) {
-        if (it != from)
-            list += u',';
-        list += QString::number(*it);
-    }
-    return list + u']';
-}
-
+// The view's rows of the books a keyword found (their ids as one value).
 const QString kViewRowsOfIds =
     QStringLiteral("select * from bookView where id in (select value from json_each(?)) order by id;");
 
@@ -162,19 +146,26 @@ DbStatus BookStore::SearchBooks(QList<BookRecord>& out, const QString& keyword)
 {
     // the matches in table order, the view joined for them alone
     const std::vector<int>* ids = nullptr;
-    if (const DbStatus st = BookSearchIndex::Of(m_db).Find(keyword, ids); !st)
-        return DbStatus::Failure(Wrap(kLoadFailed).replace(QLatin1String("%s"), st.reason));
+    if (const DbStatus st = Matches(keyword, kLoadFailed, ids); !st)
+        return st;
     if (ids->empty())
         return DbStatus::Success();
-    return LoadBookList(out, kViewRowsOfIds, {IdList(ids->cbegin(), ids->cend())});
+    return LoadBookList(out, kViewRowsOfIds, {BookSearchIndex::IdList(ids->data(), ids->data() + ids->size())});
+}
+
+DbStatus BookStore::Matches(const QString& keyword, const char* failure, const std::vector<int>*& ids)
+{
+    if (const DbStatus st = BookSearchIndex::Of(m_db).Find(keyword, ids); !st)
+        return DbStatus::Failure(Wrap(failure).replace(QLatin1String("%s"), st.reason));
+    return DbStatus::Success();
 }
 
 DbStatus BookStore::CountBooks(const QString& keyword, int& count)
 {
     if (!keyword.isEmpty()) {
         const std::vector<int>* ids = nullptr;
-        if (const DbStatus st = BookSearchIndex::Of(m_db).Find(keyword, ids); !st)
-            return DbStatus::Failure(Wrap(kCountFailed).replace(QLatin1String("%s"), st.reason));
+        if (const DbStatus st = Matches(keyword, kCountFailed, ids); !st)
+            return st;
         count = static_cast<int>(ids->size());
         return DbStatus::Success();
     }
@@ -197,13 +188,13 @@ DbStatus BookStore::LoadBookPage(QList<BookRecord>& out, const QString& keyword,
                             {limit, offset});
     // the matches in table order
     const std::vector<int>* ids = nullptr;
-    if (const DbStatus st = BookSearchIndex::Of(m_db).Find(keyword, ids); !st)
-        return DbStatus::Failure(Wrap(kLoadFailed).replace(QLatin1String("%s"), st.reason));
+    if (const DbStatus st = Matches(keyword, kLoadFailed, ids); !st)
+        return st;
     const size_t from = std::min(ids->size(), static_cast<size_t>(std::max(0, offset)));
     const size_t to = std::min(ids->size(), from + static_cast<size_t>(std::max(0, limit)));
     if (from == to)
         return DbStatus::Success();
-    return LoadBookList(out, kViewRowsOfIds, {IdList(ids->cbegin() + from, ids->cbegin() + to)});
+    return LoadBookList(out, kViewRowsOfIds, {BookSearchIndex::IdList(ids->data() + from, ids->data() + to)});
 }
 
 DbStatus BookStore::LoadNeverBorrowedBooks(QList<BookRecord>& out)

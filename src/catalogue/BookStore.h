@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <vector>
 
 class CDBLocal;
 
@@ -108,6 +109,8 @@ public:
 
 private:
     DbStatus WriteBook(const BookRecord& b, bool counters);
+    // The books the keyword search finds; a failure in `failure`'s words.
+    DbStatus Matches(const QString& keyword, const char* failure, const std::vector<int>*& ids);
 
     CDBLocal& m_db;
 };

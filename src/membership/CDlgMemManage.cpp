@@ -112,6 +112,13 @@ void CDlgMemManage::ShowRow(int row, const ListedMember& listed)
     m_grid->SetRowTextColor(row, Colour(Rules::StatusColour(listed.member.status)));
 }
 
+void CDlgMemManage::ShowSummaryRow(int summary)
+{
+    m_grid->SetRowBackColor(summary, Colour(Rules::kSummaryBack));
+    m_grid->SetRowTextColor(summary, Colour(Rules::kSummaryText));
+    UpdateSummary();
+}
+
 // The summary row is always the last row added; it is recounted from the
 // records rather than adjusted, so it stays right whatever changed.
 void CDlgMemManage::UpdateSummary()
@@ -147,12 +154,13 @@ void CDlgMemManage::ShowAll()
         records.append(listed.get());
         colours.append(Colour(Rules::StatusColour(listed->member.status)));
     }
+    // the summary row in the same batch: a row added on its own makes the
+    // sorted list lay itself out again
     rows.append(QStringList());
     records.append(nullptr);
-    colours.append(Colour(Rules::kSummaryText));
+    colours.append(QColor());
     m_grid->AddRows(rows, records, colours);
-    m_grid->SetRowBackColor(m_grid->RowCount() - 1, Colour(Rules::kSummaryBack));
-    UpdateSummary();
+    ShowSummaryRow(m_grid->RowCount() - 1);
     m_grid->AdjustLayout();
 }
 
@@ -163,13 +171,11 @@ void CDlgMemManage::OnMemberShown(const ListedMember* listed, bool added)
         m_grid->RemoveRow(m_grid->RowCount() - 1);
         const int row = m_grid->AddRow(Rules::GridRow(listed->member, *listed->type), const_cast<ListedMember*>(listed));
         m_grid->SetRowTextColor(row, Colour(Rules::StatusColour(listed->member.status)));
-        const int summary = m_grid->AddRow({}, nullptr);
-        m_grid->SetRowBackColor(summary, Colour(Rules::kSummaryBack));
-        m_grid->SetRowTextColor(summary, Colour(Rules::kSummaryText));
+        ShowSummaryRow(m_grid->AddRow({}, nullptr));
     } else if (const int row = m_grid->FindRow(listed); row >= 0) {
         ShowRow(row, *listed);
+        UpdateSummary();
     }
-    UpdateSummary();
 }
 
 void CDlgMemManage::EditMember(const MemberInfo* member)

@@ -46,6 +46,7 @@ private:
     void BuildOperationsMenu();
     void EditMember(const MemberInfo* member);
     void ShowAll();
+    void ShowSummaryRow(int row);  // the last row: its colours and counts
     void OnMemberShown(const ListedMember* listed, bool added);
     void ShowRow(int row, const ListedMember& listed);
     void UpdateSummary();

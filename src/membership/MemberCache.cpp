@@ -6,6 +6,8 @@
 #include "common/TextRules.h"
 #include "db/DBLocal.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
@@ -22,15 +24,15 @@ auto ById(Members& members, int id)
 MemberCache::MemberCache(CDBLocal& db) : m_db(db)
 {
     connect(&MemberEvents::Instance(), &MemberEvents::MemberChanged, this, &MemberCache::OnMemberChanged);
-    // a counter left running past midnight
-    m_dayCheck = new QTimer(this);
-    m_dayCheck->setInterval(60 * 1000);
-    connect(m_dayCheck, &QTimer::timeout, this, &MemberCache::CheckDay);
-    m_dayCheck->start();
     connect(&MemberEvents::Instance(), &MemberEvents::TypesChanged, this, [this] {
         if (m_loaded)
-            static_cast<void>(Reload());  // a failed reading keeps what is shown
+            static_cast<void>(Reload());  // a failed reading shows nobody until the next use
     });
+    // a counter left running past midnight
+    auto* dayCheck = new QTimer(this);
+    dayCheck->setInterval(60 * 1000);
+    connect(dayCheck, &QTimer::timeout, this, &MemberCache::CheckDay);
+    dayCheck->start();
 }
 
 MemberCache& MemberCache::Of(CDBLocal& db) { return db.Cache<MemberCache>("memberCache"); }

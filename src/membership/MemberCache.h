@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -49,6 +48,5 @@ private:
     CDBLocal& m_db;
     bool m_loaded = false;
     QString m_day;
-    QTimer* m_dayCheck = nullptr;
     std::vector<std::unique_ptr<ListedMember>> m_members;
 };

@@ -184,13 +184,14 @@ DbStatus MemberStore::LoadMembersWhere(const QString& select, const QVariantList
     return DbStatus::Success();
 }
 
-DbStatus MemberStore::LoadMemberCarts(const QString& select, const QVariantList& values, QList<MemberAndType>& out)
+DbStatus MemberStore::ReadListed(const QString& select, const QVariantList& values,
+                                 std::vector<std::unique_ptr<ListedMember>>& out)
 {
     // Read straight from the statement: the pickers load every member.
-    const qsizetype first = out.size();
+    std::vector<std::unique_ptr<ListedMember>> read;
     // rows of one type carry the same type columns: in the view's own layout
-    // they are read once per type
-    QHash<qint64, MemTypeInfo> types;
+    // they are read once per type, and its members share it
+    QHash<qint64, std::shared_ptr<const MemTypeInfo>> types;
     int layout = -1;  // 1 when the statement has the view's columns
     const int rc = m_db.ForEachRow(select, values, [&](const dbStatementRow& row) {
         if (layout < 0)
@@ -198,29 +199,40 @@ DbStatus MemberStore::LoadMemberCarts(const QString& select, const QVariantList&
                              row.ColumnName(kMemberColumns).startsWith(QLatin1String("mem_type_id"))
                          ? 1
                          : 0;
-        MemberAndType cart{ReadMember(row), MemTypeInfo()};
+        auto listed = std::make_unique<ListedMember>();
+        listed->member = ReadMember(row);
         if (layout == 1) {
             const qint64 key = row.IsNull(kMemberColumns) ? -1 : row.Int64(kMemberColumns);
             auto type = types.constFind(key);
             if (type == types.constEnd())
-                type = types.insert(key, MemTypeStore::ReadType(row, kMemberColumns));
-            cart.type = *type;
+                type = types.insert(key, std::make_shared<const MemTypeInfo>(MemTypeStore::ReadType(row, kMemberColumns)));
+            listed->type = *type;
         } else {
-            cart.type = MemTypeStore::ReadType(row, kMemberColumns);
+            listed->type = std::make_shared<const MemTypeInfo>(MemTypeStore::ReadType(row, kMemberColumns));
         }
-        out.append(std::move(cart));
+        read.push_back(std::move(listed));
     });
-    if (rc != 0) {
-        out.erase(out.begin() + first, out.end());
+    if (rc != 0)
         return m_db.StatusOf(rc, QString::fromUtf8(kCartsFailed));
-    }
     const QString today = TodayText();
-    for (qsizetype i = first; i < out.size(); ++i) {
-        MemberAndType& cart = out[i];
-        MemberInfo& m = cart.member;
-        FillExpiry(m, cart.type.validMonths);
+    for (auto& listed : read) {
+        MemberInfo& m = listed->member;
+        FillExpiry(m, listed->type->validMonths);
+        listed->storedStatus = m.status;
         m.status = ShownStatus(m.status, m.expiry, today);
     }
+    out = std::move(read);
+    return DbStatus::Success();
+}
+
+DbStatus MemberStore::LoadMemberCarts(const QString& select, const QVariantList& values, QList<MemberAndType>& out)
+{
+    std::vector<std::unique_ptr<ListedMember>> read;
+    if (const DbStatus st = ReadListed(select, values, read); !st)
+        return st;
+    out.reserve(out.size() + qsizetype(read.size()));
+    for (const auto& listed : read)
+        out.append(listed->Copy());
     return DbStatus::Success();
 }
 
@@ -245,31 +257,7 @@ DbStatus MemberStore::LoadActiveMemberCarts(QList<MemberAndType>& out)
 
 DbStatus MemberStore::LoadActiveMembers(std::vector<std::unique_ptr<ListedMember>>& out)
 {
-    std::vector<std::unique_ptr<ListedMember>> read;
-    QHash<qint64, std::shared_ptr<const MemTypeInfo>> types;
-    const int rc = m_db.ForEachRow(
-        QStringLiteral("SELECT * from fullMemView where mem_zhuangtai<9 order by mem_id;"), {},
-        [&](const dbStatementRow& row) {
-            auto listed = std::make_unique<ListedMember>();
-            listed->member = ReadMember(row);
-            const qint64 key = row.IsNull(kMemberColumns) ? -1 : row.Int64(kMemberColumns);
-            auto type = types.constFind(key);
-            if (type == types.constEnd())
-                type = types.insert(key, std::make_shared<const MemTypeInfo>(MemTypeStore::ReadType(row, kMemberColumns)));
-            listed->type = *type;
-            read.push_back(std::move(listed));
-        });
-    if (rc != 0)
-        return m_db.StatusOf(rc, QString::fromUtf8(kCartsFailed));
-    const QString today = TodayText();
-    for (auto& listed : read) {
-        MemberInfo& m = listed->member;
-        FillExpiry(m, listed->type->validMonths);
-        listed->storedStatus = m.status;
-        m.status = ShownStatus(m.status, m.expiry, today);
-    }
-    out = std::move(read);
-    return DbStatus::Success();
+    return ReadListed(QStringLiteral("SELECT * from fullMemView where mem_zhuangtai<9 order by mem_id;"), {}, out);
 }
 
 namespace {

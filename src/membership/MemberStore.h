@@ -82,5 +82,10 @@ public:
     DbStatus DeleteMember(int memberId, int& failedStep);
 
 private:
+    // Members from a statement over fullMemView (or over member alone), each
+    // type read once and shared, the expiry filled in and the status shown.
+    DbStatus ReadListed(const QString& select, const QVariantList& values,
+                        std::vector<std::unique_ptr<ListedMember>>& out);
+
     CDBLocal& m_db;
 };
