@@ -73,7 +73,7 @@ struct Ours {
         std::vector<PopupGridRow> rows;
         rows.reserve(Members().size());
         for (const QStringList& cells : Members())
-            rows.push_back({cells, nullptr, {}});
+            rows.push_back({cells, nullptr, {}, {}});
         picker.Popup()->SetRows(std::move(rows));
     }
     void Filter(const QString& text) { picker.Popup()->ApplyFilter(text); }

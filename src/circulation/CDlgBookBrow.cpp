@@ -29,6 +29,20 @@ namespace {
 
 QColor Colour(const ListColour& c) { return QColor(c.red, c.green, c.blue); }
 
+// the picker's cells and filter key, kept with each member for the next opening
+QStringList PickerCells(const ListedMember& listed)
+{
+    static const int slot = MemberCache::NewTextSlot();
+    return listed.Texts(slot, [](const ListedMember& m) { return Rules::MemberCells(m.member); });
+}
+
+QString PickerKey(const ListedMember& listed)
+{
+    static const int slot = MemberCache::NewTextSlot();
+    return listed.Texts(slot, [](const ListedMember& m) { return QStringList{CPopupGridCtrl::KeyOf(PickerCells(m))}; })
+        .first();
+}
+
 QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -209,7 +223,8 @@ void CDlgBookBrow::FillPicker()
     std::vector<PopupGridRow> rows;
     rows.reserve(members.size());
     for (const auto& listed : members)
-        rows.push_back({Rules::MemberCells(listed->member), listed.get(), Colour(Rules::MemberColour(listed->member.status))});
+        rows.push_back({PickerCells(*listed), listed.get(), Colour(Rules::MemberColour(listed->member.status)),
+                        PickerKey(*listed)});
     m_picker->Popup()->SetRows(std::move(rows));
 }
 
@@ -303,7 +318,7 @@ void CDlgBookBrow::ShowMember()
 void CDlgBookBrow::OnMemberShown(const ListedMember* listed, bool added)
 {
     CPopupGridCtrl* list = m_picker->Popup();
-    const QStringList cells = Rules::MemberCells(listed->member);
+    const QStringList cells = PickerCells(*listed);
     const QColor colour = Colour(Rules::MemberColour(listed->member.status));
     if (added)
         list->AddRow(cells, const_cast<ListedMember*>(listed), colour);

@@ -23,6 +23,13 @@ namespace {
 
 QColor Colour(const ListColour& c) { return QColor(c.red, c.green, c.blue); }
 
+// the list's cells, kept with each member for the next opening
+QStringList RowOf(const ListedMember& listed)
+{
+    static const int slot = MemberCache::NewTextSlot();
+    return listed.Texts(slot, [](const ListedMember& m) { return Rules::GridRow(m.member, *m.type); });
+}
+
 bool Refuse(const Notice& notice)
 {
     if (notice.Empty())
@@ -106,7 +113,7 @@ const ListedMember* CDlgMemManage::CurrentMember() const
 
 void CDlgMemManage::ShowRow(int row, const ListedMember& listed)
 {
-    const QStringList cells = Rules::GridRow(listed.member, *listed.type);
+    const QStringList cells = RowOf(listed);
     for (int c = 0; c < cells.size(); ++c)
         m_grid->SetItemText(row, c, cells[c]);
     m_grid->SetRowTextColor(row, Colour(Rules::StatusColour(listed.member.status)));
@@ -150,7 +157,7 @@ void CDlgMemManage::ShowAll()
     records.reserve(rows.capacity());
     colours.reserve(rows.capacity());
     for (const auto& listed : members) {
-        rows.append(Rules::GridRow(listed->member, *listed->type));
+        rows.append(RowOf(*listed));
         records.append(listed.get());
         colours.append(Colour(Rules::StatusColour(listed->member.status)));
     }
@@ -169,7 +176,7 @@ void CDlgMemManage::OnMemberShown(const ListedMember* listed, bool added)
 {
     if (added) {
         m_grid->RemoveRow(m_grid->RowCount() - 1);
-        const int row = m_grid->AddRow(Rules::GridRow(listed->member, *listed->type), const_cast<ListedMember*>(listed));
+        const int row = m_grid->AddRow(RowOf(*listed), const_cast<ListedMember*>(listed));
         m_grid->SetRowTextColor(row, Colour(Rules::StatusColour(listed->member.status)));
         ShowSummaryRow(m_grid->AddRow({}, nullptr));
     } else if (const int row = m_grid->FindRow(listed); row >= 0) {

@@ -75,10 +75,21 @@ const ListedMember* MemberCache::Find(int memberId) const
     return at != m_members.end() && (*at)->member.id == memberId ? at->get() : nullptr;
 }
 
+int MemberCache::NewTextSlot()
+{
+    static int taken = 0;
+    return taken++;
+}
+
 void MemberCache::ReDerive(const QString& today)
 {
-    for (auto& listed : m_members)
-        listed->member.status = MemberStore::ShownStatus(listed->storedStatus, listed->member.expiry, today);
+    for (auto& listed : m_members) {
+        const int status = MemberStore::ShownStatus(listed->storedStatus, listed->member.expiry, today);
+        if (status != listed->member.status) {
+            listed->member.status = status;
+            listed->ForgetTexts();
+        }
+    }
     m_day = today;
 }
 
@@ -112,6 +123,7 @@ void MemberCache::OnMemberChanged(int memberId)
     ListedMember* record = listed ? at->get() : m_members.insert(at, std::make_unique<ListedMember>())->get();
     record->member = fresh.member;
     record->type = type;
+    record->ForgetTexts();
     record->storedStatus = fresh.member.status;
     record->member.status = MemberStore::ShownStatus(record->storedStatus, record->member.expiry, m_day);
     emit MemberShown(record, !listed);

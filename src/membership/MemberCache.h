@@ -30,6 +30,8 @@ public:
     // In id order. A record stays where it is until its member leaves the list.
     const std::vector<std::unique_ptr<ListedMember>>& Members() const { return m_members; }
     const ListedMember* Find(int memberId) const;
+    // A slot for one kind of texts kept with each record (ListedMember::Texts).
+    static int NewTextSlot();
 
 signals:
     // After a change to one member: `listed` is his record, new or changed in place.

@@ -2,7 +2,9 @@
 #include "MemTypeStore.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
 // Member status (member.mem_zhuangtai), as every screen reads it.
 namespace MemberStatus {
@@ -63,4 +65,23 @@ struct ListedMember {
     std::shared_ptr<const MemTypeInfo> type;  // never null; empty for a missing type
     int storedStatus = MemberStatus::kNormal; // as the table holds it
     MemberAndType Copy() const { return {member, *type}; }
+
+    // The texts a page shows for him, made at the first showing and kept
+    // for the next page opened, until the record changes (the cache forgets
+    // them then). Each kind of text has its slot (MemberCache::NewTextSlot).
+    template <typename Make>
+    QStringList Texts(int slot, const Make& make) const
+    {
+        if (size_t(slot) < shown.size() && !shown[size_t(slot)].isEmpty())
+            return shown[size_t(slot)];
+        QStringList made = make(*this);  // may fill other slots first
+        if (size_t(slot) >= shown.size())
+            shown.resize(size_t(slot) + 1);
+        shown[size_t(slot)] = made;
+        return made;
+    }
+    void ForgetTexts() { shown.clear(); }
+
+private:
+    mutable std::vector<QStringList> shown;
 };

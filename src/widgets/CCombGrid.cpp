@@ -1,12 +1,13 @@
 #include "widgets/CCombGrid.h"
 #include "widgets/ColumnFit.h"
 
+#include "common/RowKeys.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStringMatcher>
 #include <QStyleOptionViewItem>
 #include <algorithm>
 #include <numeric>
@@ -66,54 +67,29 @@ public:
         return {};
     }
 
-    static QString KeyOf(const QStringList& cells)
-    {
-        QString key;
-        for (const QString& cell : cells) {
-            if (!key.isEmpty())
-                key.append(u' ');
-            key.append(FilterKeyOf(cell));
-        }
-        return key;
-    }
-
     bool Matches(int row, const QString& filter) const
     {
         if (filter.isEmpty())
             return true;
         if (filter.contains(u' '))
             return false;
-        return keys[row].contains(filter);
+        return keys.Key(row).contains(filter);
     }
 
     // Rebuilds the list of rows shown; returns the first row that matched.
     // A text that extends the previous one can only narrow the rows, so only
-    // the rows shown so far need looking at.
+    // the rows shown so far can match.
     int Filter(const QString& filter, const QString& previous)
     {
         std::vector<int> next;
-        int first = -1;
         if (filter.isEmpty()) {
             next.resize(rows.size());
             std::iota(next.begin(), next.end(), 0);
         } else if (!filter.contains(u' ')) {
-            // short keys: a plain search beats the matcher's skip table
-            auto test = [&](int row) {
-                if (keys[row].contains(filter)) {
-                    next.push_back(row);
-                    if (first < 0)
-                        first = row;
-                }
-            };
-            if (!previous.isEmpty() && filter.contains(previous)) {
-                for (int row : shown)
-                    test(row);
-            } else {
-                next.reserve(rows.size());
-                for (int row = 0; row < int(rows.size()); ++row)
-                    test(row);
-            }
+            const bool narrows = !previous.isEmpty() && filter.contains(previous);
+            next = keys.Matching(filter, narrows ? &shown : nullptr);
         }
+        const int first = filter.isEmpty() || next.empty() ? -1 : next.front();
         beginResetModel();
         shown = std::move(next);
         endResetModel();
@@ -128,8 +104,37 @@ public:
 
     QStringList titles;
     std::vector<PopupGridRow> rows;
-    std::vector<QString> keys;
+    RowKeys keys;
     std::vector<int> shown;  // ascending load-order rows
+};
+
+// The list's column titles: their size is worked out once, not again each
+// time the filter changes the rows shown (the view asks after every change,
+// and measuring the titles' text is most of a keystroke's fixed cost).
+class CPopupGridHeader : public QHeaderView {
+public:
+    explicit CPopupGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        connect(this, &QHeaderView::sectionCountChanged, this, [this] { m_hint = QSize(); });
+    }
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid())
+            m_hint = QHeaderView::sizeHint();
+        return m_hint;
+    }
+    void Forget() { m_hint = QSize(); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            m_hint = QSize();
+        return QHeaderView::event(e);
+    }
+
+private:
+    mutable QSize m_hint;
 };
 
 // ---------------------------------------------------------------- list
@@ -142,6 +147,7 @@ CPopupGridCtrl::CPopupGridCtrl(CCombGrid* owner)
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    setHorizontalHeader(new CPopupGridHeader(this));
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -159,11 +165,23 @@ CPopupGridCtrl::CPopupGridCtrl(CCombGrid* owner)
 
 CPopupGridCtrl::~CPopupGridCtrl() = default;
 
+QString CPopupGridCtrl::KeyOf(const QStringList& cells)
+{
+    QString key;
+    for (const QString& cell : cells) {
+        if (!key.isEmpty())
+            key.append(u' ');
+        key.append(FilterKeyOf(cell));
+    }
+    return key;
+}
+
 void CPopupGridCtrl::InsertColumn(const QString& title, int width)
 {
     m_model->beginResetModel();
     m_model->titles.append(title);
     m_model->endResetModel();
+    static_cast<CPopupGridHeader*>(horizontalHeader())->Forget();
     m_widths.push_back(width);
     FitColumns();
 }
@@ -177,10 +195,10 @@ void CPopupGridCtrl::SetRows(std::vector<PopupGridRow> rows)
 {
     std::vector<QString> keys;
     keys.reserve(rows.size());
-    for (const PopupGridRow& row : rows)
-        keys.push_back(CPopupGridModel::KeyOf(row.cells));
+    for (PopupGridRow& row : rows)
+        keys.push_back(row.key.isEmpty() ? KeyOf(row.cells) : std::move(row.key));
     m_model->rows = std::move(rows);
-    m_model->keys = std::move(keys);
+    m_model->keys.Set(std::move(keys));
     m_current = -1;
     m_firstMatch = -1;
     m_model->Filter(m_filter, QString());
@@ -189,8 +207,8 @@ void CPopupGridCtrl::SetRows(std::vector<PopupGridRow> rows)
 int CPopupGridCtrl::AddRow(const QStringList& cells, void* record, const QColor& color)
 {
     const int row = int(m_model->rows.size());
-    m_model->rows.push_back({cells, record, color});
-    m_model->keys.push_back(CPopupGridModel::KeyOf(cells));
+    m_model->rows.push_back({cells, record, color, {}});
+    m_model->keys.Append(KeyOf(cells));
     if (m_model->Matches(row, m_filter)) {
         const int position = int(m_model->shown.size());
         m_model->beginInsertRows(QModelIndex(), position, position);
@@ -206,7 +224,7 @@ void CPopupGridCtrl::SetRow(int row, const QStringList& cells, const QColor& col
         return;
     m_model->rows[row].cells = cells;
     m_model->rows[row].color = color;
-    m_model->keys[row] = CPopupGridModel::KeyOf(cells);
+    m_model->keys.Replace(row, KeyOf(cells));
     const int position = m_model->PositionOf(row);
     if ((position >= 0) == m_model->Matches(row, m_filter)) {
         if (position >= 0)
@@ -257,8 +275,21 @@ QString CPopupGridCtrl::CellText(int row, int column) const
 
 void CPopupGridCtrl::AdjustLayout()
 {
-    FitToContents();
+    // a list still hidden is fitted when it first shows: a page opens
+    // without measuring thousands of members nobody has looked for yet
+    m_fitPending = isHidden();
+    if (!m_fitPending)
+        FitToContents();
     RestoreCurrent();
+}
+
+void CPopupGridCtrl::showEvent(QShowEvent* e)
+{
+    if (m_fitPending) {
+        m_fitPending = false;
+        FitToContents();
+    }
+    QTableView::showEvent(e);
 }
 
 void CPopupGridCtrl::FitToContents()

@@ -9,12 +9,14 @@
 class CCombGrid;
 class CPopupGridModel;
 
-// One row of the member list: the cells as shown, the page's record and an
-// optional text colour (a member's status colour).
+// One row of the member list: the cells as shown, the page's record, an
+// optional text colour (a member's status colour) and, when the page kept it,
+// the row's filter key (CPopupGridCtrl::KeyOf of the cells; made when empty).
 struct PopupGridRow {
     QStringList cells;
     void* record = nullptr;
     QColor color;
+    QString key;
 };
 
 // The member picker's floating list: a plain grid, never activated, so the
@@ -30,6 +32,9 @@ public:
     void InsertColumn(const QString& title, int width);
     int ColumnCount() const;
     void SetRows(std::vector<PopupGridRow> rows);  // the one load when the page opens
+    // What the filter looks in for a row: its cells upper-cased, spaces
+    // removed, joined by single spaces.
+    static QString KeyOf(const QStringList& cells);
     int AddRow(const QStringList& cells, void* record, const QColor& color = QColor());
     void SetRow(int row, const QStringList& cells, const QColor& color = QColor());
     void RemoveAllRows();
@@ -64,6 +69,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void RestoreCurrent();
@@ -73,6 +79,7 @@ private:
     CCombGrid* m_owner;
     CPopupGridModel* m_model;
     std::vector<int> m_widths;
+    bool m_fitPending = false;
     QString m_filter;
     int m_firstMatch = -1;
     int m_current = -1;      // load-order row

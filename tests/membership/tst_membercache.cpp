@@ -96,12 +96,33 @@ void TestMemberCache::readOnceWithEachTypeHeldOnce()
     QVERIFY(Cache().Members().empty());
 }
 
+namespace {
+
+// A page's texts kept with a record: the status, and how often they were made.
+QString StatusShown(const ListedMember& listed, int* made)
+{
+    static const int slot = MemberCache::NewTextSlot();
+    return listed
+        .Texts(slot,
+               [made](const ListedMember& m) {
+                   ++*made;
+                   return QStringList{QString::number(m.member.status)};
+               })
+        .first();
+}
+
+} // namespace
+
 void TestMemberCache::followsWhatTheProgramStores()
 {
     const int a = AddMember(QStringLiteral("A"), m_monthly.id);
     QVERIFY(Cache().Ensure());
     const ListedMember* first = Cache().Find(a);
     QVERIFY(first);
+    int made = 0;
+    QCOMPARE(StatusShown(*first, &made), QStringLiteral("0"));
+    QCOMPARE(StatusShown(*first, &made), QStringLiteral("0"));
+    QCOMPARE(made, 1);  // kept for the next page
     QSignalSpy shown(&Cache(), &MemberCache::MemberShown);
     int left = 0;
     connect(&Cache(), &MemberCache::MemberLeft, this, [&left](const void*) { ++left; });
@@ -127,6 +148,7 @@ void TestMemberCache::followsWhatTheProgramStores()
     QCOMPARE(shown[1][1].toBool(), false);
     QCOMPARE(Cache().Find(a), first);
     QCOMPARE(first->member.status, 1);
+    QCOMPARE(StatusShown(*first, &made), QStringLiteral("1"));  // made again
 
     // a deletion
     QVERIFY(MemberListRules(Db()).Delete(added.record.id).Empty());
@@ -154,11 +176,14 @@ void TestMemberCache::aNewDayShowsExpiredMembers()
     AddMember(QStringLiteral("A"), m_monthly.id, QStringLiteral("2024-03-15"));
     QVERIFY(Cache().Ensure());
     QCOMPARE(Cards(), QStringList{QStringLiteral("A/0")});
+    int made = 0;
+    QCOMPARE(StatusShown(*Cache().Members()[0], &made), QStringLiteral("0"));
     QSignalSpy reloaded(&Cache(), &MemberCache::Reloaded);
     Clock::SetNow(QDateTime(QDate(2024, 3, 16), QTime(0, 1)));  // the counter ran past midnight
     QVERIFY(Cache().Ensure());
     QCOMPARE(reloaded.size(), 1);
     QCOMPARE(Cards(), QStringList{QStringLiteral("A/5")});
+    QCOMPARE(StatusShown(*Cache().Members()[0], &made), QStringLiteral("5"));
     // the table keeps 0
     QCOMPARE(m_folder->Scalar(QStringLiteral("select mem_zhuangtai from member")), QStringLiteral("0"));
 }

@@ -89,7 +89,7 @@ struct MemberPage {
             list->InsertColumn(QString::fromUtf8(title), width);
         std::vector<PopupGridRow> rows;
         for (Member& m : members)
-            rows.push_back({{m.card, m.name, m.pinyin, m.gender, m.phone, m.expiry}, &m, {}});
+            rows.push_back({{m.card, m.name, m.pinyin, m.gender, m.phone, m.expiry}, &m, {}, {}});
         list->SetRows(std::move(rows));
         list->AdjustLayout();
         spy = std::make_unique<QSignalSpy>(picker, &CCombGrid::notification);
@@ -475,6 +475,10 @@ void TestPickers::f4ShowsListUnderFieldWithoutFiltering()
     const QRect field(p.Field()->mapToGlobal(QPoint(0, 0)), p.Field()->size());
     QCOMPARE(p.List()->geometry(), QRect(field.left() - 2, field.bottom() + 1 + 6,
                                          field.width() + 600 + 2, 300 - 6));
+    // fitted to the cells when it first showed (the page asked while it was
+    // hidden): the short initials column is narrower than the card numbers,
+    // where the widths the page gave were equal
+    QVERIFY(p.List()->columnWidth(2) < p.List()->columnWidth(0));
 }
 
 void TestPickers::doubleClickAccepts()
