@@ -3,6 +3,12 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // The filter rules of the list grids. Column 2 takes keyword alternatives
 // separated by "or", column 3 compares numbers, every other column matches a
 // substring ignoring case. Filter texts are parsed once per keystroke; cells
@@ -53,6 +59,63 @@ inline bool Contains(QStringView haystack, QStringView needle)
     }
     return false;
 }
+
+// One text looked for in many cells, set up once per keystroke: eight places
+// of a cell tested at a time (those whose first and last characters fit),
+// then the characters between. Reads may run up to eight characters past a
+// cell, so the caller says how far its buffer may be read.
+class Finder {
+public:
+    explicit Finder(QStringView needle) : m_want(needle.utf16()), m_n(needle.size())
+    {
+#ifdef __SSE2__
+        if (m_n > 0) {
+            m_first = _mm_set1_epi16(short(m_want[0]));
+            m_last = _mm_set1_epi16(short(m_want[m_n - 1]));
+        }
+#endif
+    }
+
+    Q_ALWAYS_INLINE bool In(QStringView cell, const char16_t* readableEnd) const
+    {
+        if (m_n == 0)
+            return true;
+        if (m_n > cell.size())
+            return false;
+        const char16_t* p = cell.utf16();
+        const qsizetype places = cell.size() - m_n + 1;
+        qsizetype at = 0;
+#ifdef __SSE2__
+        for (; at < places && p + at + m_n - 1 + 8 <= readableEnd; at += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + m_n - 1));
+            unsigned mask =
+                unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, m_first), _mm_cmpeq_epi16(b, m_last))));
+            if (places - at < 8)
+                mask &= (1u << (2 * (places - at))) - 1;  // places past the cell's own
+            while (mask) {
+                const int lane = __builtin_ctz(mask) / 2;
+                if (m_n <= 2 ||
+                    std::memcmp(p + at + lane + 1, m_want + 1, size_t(m_n - 2) * sizeof(char16_t)) == 0)
+                    return true;
+                mask &= ~(3u << (2 * lane));
+            }
+        }
+#endif
+        for (; at < places; ++at)
+            if (p[at] == m_want[0] && std::memcmp(p + at, m_want, size_t(m_n) * sizeof(char16_t)) == 0)
+                return true;
+        return false;
+    }
+
+private:
+    const char16_t* m_want;
+    qsizetype m_n;
+#ifdef __SSE2__
+    __m128i m_first{};
+    __m128i m_last{};
+#endif
+};
 
 // `lowerCell` is the cell's text lower-cased; `cellNumber` its CellNumber().
 bool Passes(const Term& term, QStringView lowerCell, qint64 cellNumber);

@@ -192,9 +192,10 @@ void GridFilterProxy::RebuildVisible()
         const bool oneKeyword = !term.passesAll && term.kind == GridFilter::Term::Kind::Keywords &&
                                 term.pieces.isEmpty() && term.testLast;
         if (substring || oneKeyword) {
-            const QStringView needle(substring ? term.needle : term.last);
+            const GridFilter::Finder finder(substring ? term.needle : term.last);
+            const char16_t* end = folded.End();
             for (int row : m_order) {
-                if (GridFilter::Contains(folded.Cell(row), needle))
+                if (finder.In(folded.Cell(row), end))
                     m_visible.push_back(row);
             }
         } else {

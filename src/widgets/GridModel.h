@@ -19,6 +19,8 @@ public:
         const Span span = m_spans[row];
         return QStringView(m_chars.data() + span.start, qsizetype(span.length));
     }
+    // Where the cells' characters end: reading up to there is safe.
+    const char16_t* End() const { return m_chars.data() + m_chars.size(); }
     void Append(QStringView lower);
     void Set(int row, QStringView lower);
     void Erase(int first, int count);

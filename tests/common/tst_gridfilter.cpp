@@ -42,6 +42,7 @@ private slots:
     void otherColumns();
     void cellNumber_data();
     void cellNumber();
+    void finderAgreesWithContains();
 };
 
 void TestGridFilter::keywordColumn_data()
@@ -166,6 +167,37 @@ void TestGridFilter::cellNumber()
     QFETCH(QString, text);
     QFETCH(qint64, value);
     QCOMPARE(GridFilter::CellNumber(text), value);
+}
+
+// The set-up-once finder reads cells lying end to end in one buffer, eight
+// places at a time: it must find what the plain test finds at every offset,
+// never a match that runs into the next cell, and stop reading at the
+// buffer's end.
+void TestGridFilter::finderAgreesWithContains()
+{
+    const QStringList cells = {"abcdefghijklmnopqrstuvwxyz", "xyz", "", "红楼梦脂评本", "aaaaaaaaaaaaaaaab",
+                               "ab", "ba", "abab" + QString(9, u'c') + "ab", "z"};
+    std::vector<char16_t> buffer;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    for (const QString& cell : cells) {
+        spans.emplace_back(qsizetype(buffer.size()), cell.size());
+        buffer.insert(buffer.end(), cell.utf16(), cell.utf16() + cell.size());
+    }
+    const char16_t* end = buffer.data() + buffer.size();
+    QStringList needles = {"a", "b", "z", "ab", "yz", "xyz", "za", "楼梦", "脂评本", "ab" + QString(9, u'c'),
+                           "aaaaaaaaab", "zx", "bz", "q"};
+    for (const QString& cell : cells)  // every piece of every cell
+        for (qsizetype at = 0; at < cell.size(); ++at)
+            for (qsizetype n = 1; at + n <= cell.size(); ++n)
+                needles << cell.mid(at, n);
+    for (const QString& needle : needles) {
+        const GridFilter::Finder finder(needle);
+        for (size_t i = 0; i < spans.size(); ++i) {
+            const QStringView cell(buffer.data() + spans[i].first, spans[i].second);
+            QVERIFY2(finder.In(cell, end) == GridFilter::Contains(cells[int(i)], needle),
+                     qPrintable(QStringLiteral("'%1' in '%2'").arg(needle, cells[int(i)])));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGridFilter)
