@@ -20,21 +20,6 @@ QStringList BorrowPageRules::BookCells(const BookRecord& b)
             b.shuja};
 }
 
-QStringList BorrowPageRules::MemberCells(const MemberInfo& m)
-{
-    return {m.ShownCardNo(), m.name, m.pinyin, m.sex, m.phone, m.expiry};
-}
-
-ListColour BorrowPageRules::MemberColour(int status)
-{
-    switch (status) {
-    case MemberStatus::kLost: return {0, 0, 255};
-    case MemberStatus::kStopped: return {150, 150, 150};
-    case MemberStatus::kExpired: return {255, 0, 0};
-    default: return {0, 0, 0};
-    }
-}
-
 Notice BorrowPageRules::LoadBooks(int list, const QString& keyword, QList<BookRecord>& out)
 {
     constexpr int kTopDays = 30;

@@ -33,8 +33,6 @@ public:
 
     static QStringList BookCells(const BookRecord& book);
     static bool Greyed(const BookRecord& book) { return BorrowRules::Available(book) <= 0; }
-    static QStringList MemberCells(const MemberInfo& member);
-    static ListColour MemberColour(int status);
 
     // Replaces `out` with the list; a failed or empty-handed load says why.
     Notice LoadBooks(int list, const QString& keyword, QList<BookRecord>& out);

@@ -4,7 +4,7 @@
 
 #include "catalogue/CDlgBookInfoEdit.h"
 #include "common/TextRules.h"
-#include "membership/MemberCache.h"
+#include "membership/CMemberPicker.h"
 #include "platform/Prompt.h"
 #include "shell/PermissionCheck.h"
 #include "session/AppState.h"
@@ -26,22 +26,6 @@
 using Rules = BorrowPageRules;
 
 namespace {
-
-QColor Colour(const ListColour& c) { return QColor(c.red, c.green, c.blue); }
-
-// the picker's cells and filter key, kept with each member for the next opening
-QStringList PickerCells(const ListedMember& listed)
-{
-    static const int slot = MemberCache::NewTextSlot();
-    return listed.Texts(slot, [](const ListedMember& m) { return Rules::MemberCells(m.member); });
-}
-
-QString PickerKey(const ListedMember& listed)
-{
-    static const int slot = MemberCache::NewTextSlot();
-    return listed.Texts(slot, [](const ListedMember& m) { return QStringList{CPopupGridCtrl::KeyOf(PickerCells(m))}; })
-        .first();
-}
 
 QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent)
 {
@@ -72,8 +56,6 @@ const Column kBookColumns[] = {{"自编条码", 60}, {"ISBN", 60}, {"图书名�
                     {"作者", 60},     {"出版社", 60}, {"总册数", 50},   {"借出", 40},
                     {"售出", 40},     {"现有", 40},   {"单价", 50},     {"所在书架", 60}};
 
-const Column kMemberColumns[] = {{"会员卡号", 80}, {"会员名", 80}, {"简拼", 80}, {"性别", 60}, {"电话", 120}, {"到期日期", 100}};
-
 } // namespace
 
 CDlgBookBrow::CDlgBookBrow(CartState& carts, QWidget* parent) : CModulePage(parent), m_carts(carts)
@@ -82,10 +64,7 @@ CDlgBookBrow::CDlgBookBrow(CartState& carts, QWidget* parent) : CModulePage(pare
     PageLook::PaintBackground(this);
 
     const QColor blue(0, 0, 200);
-    m_picker = new CCombGrid(this);
-    m_picker->setObjectName(QStringLiteral("picker"));
-    m_picker->setAccessibleName(QStringLiteral("会员"));
-    m_picker->setMinimumWidth(160);
+    m_picker = new CMemberPicker(MemberPickerLook::CounterColoured(), this);
     m_name = Value("memName", QStringLiteral("会员名"), blue, this);
     m_sex = Value("memSex", QStringLiteral("性别"), blue, this);
     m_limit = Value("memLimit", QStringLiteral("可借数量"), blue, this);
@@ -170,7 +149,21 @@ CDlgBookBrow::CDlgBookBrow(CartState& carts, QWidget* parent) : CModulePage(pare
     connect(m_grid, &CFilterBarGridCtrl::GridRightButtonDown, this, [this](int, int row) { ShowRowMenu(row); });
     connect(&m_carts, &CartState::CurrentChanged, this, &CDlgBookBrow::ShowMember);
 
-    BuildMemberPicker();
+    m_picker->Load();
+    connect(m_picker, &CCombGrid::notification, this, [this](int code) {
+        if (code == PickerCode::DropDown && m_picker->Edit()->text().trimmed().isEmpty())
+            for (CValueLabel* l : {m_name, m_sex, m_limit, m_borrowed})
+                l->SetValue({});
+    });
+    connect(m_picker, &CMemberPicker::Picked, this, [this](const ListedMember* listed) {
+        if (!listed) {
+            CheckMember(nullptr);
+            return;
+        }
+        MemberCart picked;
+        static_cast<MemberAndType&>(picked) = listed->Copy();
+        CheckMember(&picked);
+    });
     LoadGrid();
     if (const MemberCart* cart = m_carts.Current(); cart && cart->member.id != -1)
         ShowMember();
@@ -191,77 +184,9 @@ CDlgBookBrow::~CDlgBookBrow()
 {
     // rows first, then the records they point at
     m_grid->RemoveAll();
-    if (m_picker->Popup())
-        m_picker->Popup()->RemoveAllRows();
 }
 
 // --- the member -------------------------------------------------------------
-
-void CDlgBookBrow::BuildMemberPicker()
-{
-    m_picker->CreatePopup();
-    m_picker->listWidth = 600;
-    CPopupGridCtrl* list = m_picker->Popup();
-    list->setAccessibleName(QStringLiteral("会员"));
-    for (const auto& c : kMemberColumns)
-        list->InsertColumn(QString::fromUtf8(c.title), c.width);
-    // the program's members, read once for all pages and kept in step
-    MemberCache& cache = MemberCache::Of(App::Db());
-    if (const DbStatus st = cache.Ensure(); !st)
-        Prompt::Error(st.reason, QStringLiteral("获取会员信息时出错"));
-    FillPicker();
-    list->AdjustLayout();
-    connect(&cache, &MemberCache::Reloaded, this, &CDlgBookBrow::FillPicker);
-    connect(&cache, &MemberCache::MemberLeft, this, &CDlgBookBrow::FillPicker);
-    connect(&cache, &MemberCache::MemberShown, this, &CDlgBookBrow::OnMemberShown);
-    connect(m_picker, &CCombGrid::notification, this, &CDlgBookBrow::OnPicker);
-}
-
-void CDlgBookBrow::FillPicker()
-{
-    const auto& members = MemberCache::Of(App::Db()).Members();
-    std::vector<PopupGridRow> rows;
-    rows.reserve(members.size());
-    for (const auto& listed : members)
-        rows.push_back({PickerCells(*listed), listed.get(), Colour(Rules::MemberColour(listed->member.status)),
-                        PickerKey(*listed)});
-    m_picker->Popup()->SetRows(std::move(rows));
-}
-
-void CDlgBookBrow::OnPicker(int code)
-{
-    switch (code) {
-    case PickerCode::DropDown: {
-        const QString text = m_picker->Edit()->text().trimmed();
-        if (text.isEmpty()) {
-            for (CValueLabel* l : {m_name, m_sex, m_limit, m_borrowed})
-                l->SetValue({});
-            break;
-        }
-        // a scanned card number is the member, even when a longer one also contains it
-        CPopupGridCtrl* list = m_picker->Popup();
-        for (int i = 0; i < list->ShownRowCount(); ++i) {
-            const int row = list->ShownRow(i);
-            if (list->CellText(row, 0).compare(text, Qt::CaseInsensitive) == 0) {
-                list->SetCurrentRow(row);
-                break;
-            }
-        }
-        break;
-    }
-    case PickerCode::SelEndOk:
-        if (const ListedMember* listed = m_picker->Chosen<ListedMember>()) {
-            MemberCart picked;
-            static_cast<MemberAndType&>(picked) = listed->Copy();
-            CheckMember(&picked);
-        } else {
-            CheckMember(nullptr);
-        }
-        break;
-    default:
-        break;
-    }
-}
 
 void CDlgBookBrow::CheckMember(MemberCart* picked)
 {
@@ -313,17 +238,6 @@ void CDlgBookBrow::ShowMember()
     m_allowance = p.allowance;
     m_left->SetValue(p.left);
     m_bookField->setFocus();
-}
-
-void CDlgBookBrow::OnMemberShown(const ListedMember* listed, bool added)
-{
-    CPopupGridCtrl* list = m_picker->Popup();
-    const QStringList cells = PickerCells(*listed);
-    const QColor colour = Colour(Rules::MemberColour(listed->member.status));
-    if (added)
-        list->AddRow(cells, const_cast<ListedMember*>(listed), colour);
-    else if (const int row = list->FindRow(listed); row >= 0)
-        list->SetRow(row, cells, colour);
 }
 
 // --- the books --------------------------------------------------------------

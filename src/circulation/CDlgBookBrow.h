@@ -6,7 +6,7 @@
 #include <vector>
 
 class CartState;
-class CCombGrid;
+class CMemberPicker;
 class CFilterBarGridCtrl;
 class CValueLabel;
 class QLineEdit;
@@ -24,7 +24,7 @@ public:
 
     int FadeOutMs() const override { return 600; }
 
-    CCombGrid* Picker() const { return m_picker; }
+    CMemberPicker* Picker() const { return m_picker; }
     CFilterBarGridCtrl* Grid() const { return m_grid; }
     QLineEdit* BookField() const { return m_bookField; }
     QMenu* QuickMenu() const { return m_quickMenu; }
@@ -42,13 +42,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void BuildMemberPicker();
-    void OnPicker(int code);
     void CheckMember(MemberCart* picked);
     void ShowMember();
     void ClearMember(bool withPicker);
-    void FillPicker();
-    void OnMemberShown(const ListedMember* listed, bool added);
     void ChooseList(int list, const QString& caption);
     void ShowRow(int row);
     void RedrawRow(int row);
@@ -56,7 +52,7 @@ private:
     int SelectedRow() const;
 
     CartState& m_carts;
-    CCombGrid* m_picker = nullptr;
+    CMemberPicker* m_picker = nullptr;
     // the values beside their captions; a screen reader hears both
     CValueLabel* m_name = nullptr;
     CValueLabel* m_sex = nullptr;

@@ -6,6 +6,7 @@
 #include "circulation/CCounterCartBar.h"
 #include "catalogue/CDlgBookInfoEdit.h"
 #include "circulation/CDlgBookBrow.h"
+#include "membership/CMemberPicker.h"
 #include "circulation/CDlgCarDetail.h"
 #include "circulation/CDlgPay.h"
 #include "circulation/CartState.h"

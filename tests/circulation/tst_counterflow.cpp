@@ -5,6 +5,7 @@
 #include "circulation/CartState.h"
 #include "catalogue/BookStore.h"
 #include "circulation/CDlgBookBrow.h"
+#include "membership/CMemberPicker.h"
 #include "circulation/CDlgCarDetail.h"
 #include "circulation/CDlgPay.h"
 #include "common/Clock.h"
