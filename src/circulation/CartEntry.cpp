@@ -63,3 +63,16 @@ Money CartEntry::Amount() const
     default: return Money();
     }
 }
+
+MemberCart MemberCart::WalkIn(int number)
+{
+    MemberCart cart;
+    cart.member.id = -1;
+    cart.member.name = QStringLiteral("非会员");
+    cart.member.typeId = -1;
+    cart.type = MemTypeInfo();
+    cart.type.id = -1;
+    cart.type.name = QStringLiteral("非会员");
+    cart.walkIn = number;
+    return cart;
+}

@@ -42,6 +42,13 @@ struct CartEntry {
 // non-member.
 struct MemberCart : MemberAndType {
     QList<CartEntry> entries;
+    // Walk-in buyers' carts are numbered from 1 as they are made (0 for a
+    // member's): all are written with member -1, but two are never one cart.
+    int walkIn = 0;
+
+    bool SameBuyer(const MemberCart& other) const { return member.id == other.member.id && walkIn == other.walkIn; }
+    // A walk-in buyer's cart: member and type -1, named "非会员", no discount.
+    static MemberCart WalkIn(int number);
 
     MemberCart() = default;
     explicit MemberCart(MemberAndType member) : MemberAndType(std::move(member)) {}

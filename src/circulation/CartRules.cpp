@@ -43,8 +43,7 @@ QStringList CartRules::ListEntry(CartEntry& entry, const MemTypeInfo* type, cons
     case CartEntry::kRenew:
         return {BookCode(entry.loan.bookId, entry.loan.barcode), entry.loan.title, action, QStringLiteral("0")};
     case CartEntry::kBuy:
-        if (entry.charge <= Money())
-            entry.charge = entry.book.dingjia;
+        // the amount agreed in the purchase dialog, for all its copies (0: a gift)
         return {BookCode(entry.book.id, entry.book.tiaoma), entry.book.name, action, entry.charge.Text()};
     case CartEntry::kExtend:
         break;
@@ -59,7 +58,10 @@ QString CartRules::Caption(const MemberCart* cart)
 
 QString CartRules::CardNoShown(const MemberCart& cart)
 {
-    return cart.member.id == -1 ? QStringLiteral("非会员") : cart.member.ShownCardNo();
+    if (cart.member.id != -1)
+        return cart.member.ShownCardNo();
+    // waiting walk-in buyers told apart
+    return cart.walkIn > 1 ? QStringLiteral("非会员 %1").arg(cart.walkIn) : QStringLiteral("非会员");
 }
 
 Notice CartRules::CheckRemove(bool anySelected)

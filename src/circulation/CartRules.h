@@ -20,7 +20,7 @@ public:
 
     // One grid row (编号, 图书名称, 行为, 金额) of an entry; a renewal of the
     // membership is not listed (empty). Listing stores a return's fee on its
-    // loan and gives a purchase without a charge the book's price.
+    // loan; a purchase shows the amount agreed for all its copies.
     static QStringList ListEntry(CartEntry& entry, const MemTypeInfo* type, const QDateTime& now);
     static QString Caption(const MemberCart* cart);  // "空小推车" for none
     static QString CardNoShown(const MemberCart& cart);  // "非会员" for the walk-in cart

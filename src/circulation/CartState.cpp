@@ -1,8 +1,10 @@
 #include "CartState.h"
 
+#include <algorithm>
+
 void CartState::SwitchTo(const MemberCart* cart)
 {
-    if (cart && m_current && cart->member.id == m_current->member.id)
+    if (cart && m_current && cart->SameBuyer(*m_current))
         return;
     if (!cart) {
         m_current.reset();
@@ -11,7 +13,7 @@ void CartState::SwitchTo(const MemberCart* cart)
             m_waiting.append(std::move(*m_current));
         m_current.reset();
         for (qsizetype i = 0; i < m_waiting.size(); ++i) {
-            if (m_waiting[i].member.id == cart->member.id) {
+            if (m_waiting[i].SameBuyer(*cart)) {
                 m_current = m_waiting.takeAt(i);
                 break;
             }
@@ -21,6 +23,27 @@ void CartState::SwitchTo(const MemberCart* cart)
     }
     emit CurrentChanged();
     emit EntriesChanged();
+}
+
+void CartState::NewWalkIn()
+{
+    const MemberCart walkIn = MemberCart::WalkIn(++m_walkIns);
+    SwitchTo(&walkIn);
+}
+
+const MemberCart* CartState::HoldingLoan(int loanId) const
+{
+    const auto holds = [loanId](const MemberCart& cart) {
+        return std::any_of(cart.entries.begin(), cart.entries.end(), [loanId](const CartEntry& e) {
+            return (e.kind == CartEntry::kReturn || e.kind == CartEntry::kRenew) && e.loan.id == loanId;
+        });
+    };
+    if (m_current && holds(*m_current))
+        return &*m_current;
+    for (const MemberCart& cart : m_waiting)
+        if (holds(cart))
+            return &cart;
+    return nullptr;
 }
 
 void CartState::NextCart()

@@ -21,8 +21,13 @@ public:
     // A page picked a member (none: nobody). Picking the current member
     // changes nothing; another member's waiting cart comes back whole.
     void SwitchTo(const MemberCart* cart);
+    // A new walk-in buyer's cart becomes current (the one served before waits).
+    void NewWalkIn();
     // After the current cart was settled: the first waiting cart, or none.
     void NextCart();
+    // The cart, current or waiting, holding this loan as a return or a
+    // renewal; null when none does. A loan goes into one cart once.
+    const MemberCart* HoldingLoan(int loanId) const;
     // Appends to the current cart; false when there is none.
     bool AddEntry(const CartEntry& entry);
     // Removes one entry (by position) or all of the current cart's entries.
@@ -38,4 +43,5 @@ signals:
 private:
     std::optional<MemberCart> m_current;
     QList<MemberCart> m_waiting;
+    int m_walkIns = 0;
 };

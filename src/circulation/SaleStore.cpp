@@ -42,14 +42,23 @@ SaleInfo SaleOf(const dbResult& r, int row)
 
 DbStatus SaleStore::AddSale(int bookId, int memberId, Money amount, int quantity, int operId)
 {
+    // one row per copy, so that a sale return gives back exactly the copy it
+    // names; each row its share of the amount, the odd cents on the first
+    const int copies = qMax(1, quantity);
+    const qint64 share = amount.Cents() / copies;
+    const qint64 odd = amount.Cents() - share * copies;
     DbTransaction tx(m_db);
     if (!tx.Ok())
         return m_db.StatusOf(tx.Status(), Wrap(kSaleFailed));
-    int rc = m_db.Execute(QStringLiteral("INSERT INTO BOOKSALE(BK_ID,MEM_ID,BS_SPRICE,BS_sPER) VALUES(?,?,?,?);"),
-                          {bookId, memberId, amount.Stored(), operId});
+    int rc = 0;
+    for (int copy = 0; copy < copies && rc == 0; ++copy) {
+        const Money price = Money::FromCents(share + (copy == 0 ? odd : 0));
+        rc = m_db.Execute(QStringLiteral("INSERT INTO BOOKSALE(BK_ID,MEM_ID,BS_SPRICE,BS_sPER) VALUES(?,?,?,?);"),
+                          {bookId, memberId, price.Stored(), operId});
+    }
     if (rc == 0)
         rc = m_db.Execute(QStringLiteral("UPDATE BOOKINFO SET BOOK_ISCS=BOOK_ISCS+? WHERE BOOK_ID=?;"),
-                          {quantity, bookId});
+                          {copies, bookId});
     if (rc == 0)
         rc = tx.Commit();
     return m_db.StatusOf(rc, Wrap(kSaleFailed));

@@ -90,10 +90,13 @@ void TestCartRules::listedRows()
     CartEntry renew = CartEntry::Renew(giveBack.loan);
     QCOMPARE(CartRules::ListEntry(renew, &type, At(8, 9)).value(3), QStringLiteral("0"));
 
-    // a purchase without a charge costs the price
-    CartEntry buy = CartEntry::Buy(book, 1, Money());
-    QCOMPARE(CartRules::ListEntry(buy, &type, At(8, 9)).value(3), QStringLiteral("36.50"));
-    QCOMPARE(buy.charge, Money::FromCents(3650));
+    // a purchase costs the amount agreed for all its copies; 0 is a gift,
+    // not one copy's price
+    CartEntry buy = CartEntry::Buy(book, 3, Money::FromCents(9855));
+    QCOMPARE(CartRules::ListEntry(buy, &type, At(8, 9)).value(3), QStringLiteral("98.55"));
+    CartEntry gift = CartEntry::Buy(book, 2, Money());
+    QCOMPARE(CartRules::ListEntry(gift, &type, At(8, 9)).value(3), QStringLiteral("0.00"));
+    QCOMPARE(gift.Amount(), Money());
 
     MemRenewal renewal;
     renewal.amount = Money::FromYuan(30);

@@ -1,3 +1,4 @@
+#include "circulation/CartRules.h"
 #include "circulation/CartState.h"
 
 #include <QSignalSpy>
@@ -40,7 +41,51 @@ private slots:
     void afterSettlingTheNextWaitingCartIsServed();
     void entriesNeedACurrentCart();
     void entryAmounts();
+    void walkInBuyersNeverShareACart();
+    void aLoanIsHeldByOneCartAtATime();
 };
+
+// Every walk-in buyer gets his own cart: a parked one keeps his purchases
+// when the next walk-in is served, and comes back whole.
+void TestCartState::walkInBuyersNeverShareACart()
+{
+    CartState state;
+    state.NewWalkIn();
+    QCOMPARE(state.Current()->member.id, -1);
+    QCOMPARE(state.Current()->member.name, QStringLiteral("非会员"));
+    QCOMPARE(state.Current()->type.id, -1);
+    QVERIFY(state.AddEntry(CartEntry::Buy(Book(QStringLiteral("围城")), 1, Money::FromYuan(20))));
+    const MemberCart first = *state.Current();
+    state.NewWalkIn();  // the next walk-in buyer
+    QCOMPARE(state.EntryCount(), 0);
+    QCOMPARE(state.Waiting().size(), 1);
+    QCOMPARE(CartRules::CardNoShown(state.Waiting().first()), QStringLiteral("非会员"));
+    QCOMPARE(CartRules::CardNoShown(*state.Current()), QStringLiteral("非会员 2"));
+    QVERIFY(state.AddEntry(CartEntry::Buy(Book(QStringLiteral("边城")), 1, Money::FromYuan(10))));
+    state.SwitchTo(&first);
+    QCOMPARE(Titles(state.Current()), QStringList{QStringLiteral("买书:围城")});
+    QCOMPARE(Titles(&state.Waiting().first()), QStringList{QStringLiteral("买书:边城")});
+}
+
+void TestCartState::aLoanIsHeldByOneCartAtATime()
+{
+    CartState state;
+    LoanInfo loan;
+    loan.id = 7;
+    const MemberCart zhang = Cart(1, QStringLiteral("张三")), li = Cart(2, QStringLiteral("李四"));
+    state.SwitchTo(&zhang);
+    QVERIFY(!state.HoldingLoan(7));
+    state.AddEntry(CartEntry::Return(loan));
+    QCOMPARE(state.HoldingLoan(7)->member.id, 1);
+    state.SwitchTo(&li);  // zhang waits, still holding it
+    QCOMPARE(state.HoldingLoan(7)->member.id, 1);
+    QVERIFY(!state.HoldingLoan(8));
+    state.SwitchTo(&zhang);
+    state.RemoveEntry(0);
+    QVERIFY(!state.HoldingLoan(7));
+    state.AddEntry(CartEntry::Renew(loan));  // a renewal holds it too
+    QCOMPARE(state.HoldingLoan(7)->member.id, 1);
+}
 
 void TestCartState::switchingBackBringsTheEntriesBack()
 {

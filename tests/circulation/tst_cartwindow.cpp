@@ -104,7 +104,7 @@ void TestCartWindow::listsTheCurrentCart()
     loan.dueDate = QStringLiteral("2024-03-06");
     carts.AddEntry(CartEntry::Borrow(Book(QStringLiteral("边城"))));
     carts.AddEntry(CartEntry::Return(loan));
-    carts.AddEntry(CartEntry::Buy(Book(QStringLiteral("围城")), 1, Money()));
+    carts.AddEntry(CartEntry::Buy(Book(QStringLiteral("围城")), 1, Money::FromYuan(25)));
     QCOMPARE(win->windowTitle(), QStringLiteral("张三 的小推车"));
     QCOMPARE(win->findChild<QLabel*>(QStringLiteral("cardNo"))->text(), QStringLiteral("A01"));
     QCOMPARE(Rows(win->Grid()), (QStringList{QStringLiteral("00000001|边城|借书|0"), QStringLiteral("00000004|家|还书|1.10"),

@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(LoanFilter)
 
 // Loans, sales and the ledger over a fresh SYS.mdb: what the tables hold after
@@ -32,7 +34,7 @@ private slots:
     void renewalAddsOnePeriodToTheOldDueDate();
     void queryLoansFilters_data();
     void queryLoansFilters();
-    void saleOfThreeCopiesReturnedGivesBackOneAndARefund();
+    void saleOfThreeCopiesIsThreeRowsAndAReturnGivesBackOne();
     void querySalesFilters_data();
     void querySalesFilters();
     void failedStepLeavesNothingBehind_data();
@@ -457,26 +459,29 @@ void TestCirculationStore::queryLoansFilters()
     QCOMPARE(out[0].id, 3);
 }
 
-void TestCirculationStore::saleOfThreeCopiesReturnedGivesBackOneAndARefund()
+void TestCirculationStore::saleOfThreeCopiesIsThreeRowsAndAReturnGivesBackOne()
 {
     const int member = AddMember(QStringLiteral("C1"), QStringLiteral("张三"), QStringLiteral("zs"));
     const int book = AddBook(QStringLiteral("围城"), QStringLiteral("B1"), 10);
     SaleStore sales(Db());
-    QVERIFY(sales.AddSale(book, member, Money::FromText(QStringLiteral("59.996")), 3, 1).Ok());
+    // one row per copy, each its share; the odd cent on the first
+    QVERIFY(sales.AddSale(book, member, Money::FromText(QStringLiteral("10.00")), 3, 1).Ok());
     QCOMPARE(Counter("book_iscs", book), 3);
-    QCOMPARE(Rows("booksale"), 1);
-    QCOMPARE(Scalar(QStringLiteral("select bs_sprice from booksale")).toDouble(), 60.0);
+    QCOMPARE(Rows("booksale"), 3);
+    QCOMPARE(Scalar(QStringLiteral("select group_concat(bs_sprice) from (select bs_sprice from booksale order by bs_id)")),
+             QStringLiteral("3.34,3.33,3.33"));
 
     QList<SaleInfo> list;
     QVERIFY(sales.QuerySales(list, -1, QString(), QString(), QString(), QString()).Ok());
-    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.size(), 3);
+    std::sort(list.begin(), list.end(), [](const SaleInfo& a, const SaleInfo& b) { return a.id < b.id; });
     SaleInfo sale = list[0];
     QCOMPARE(sale.status, 0);
     QCOMPARE(sale.memName, QStringLiteral("张三"));
     QCOMPARE(sale.title, QStringLiteral("围城"));
     QCOMPARE(sale.barcode, QStringLiteral("B1"));
     QCOMPARE(sale.saleOperName, QStringLiteral("admin"));
-    QCOMPARE(sale.amount, Money::FromYuan(60));
+    QCOMPARE(sale.amount, Money::FromCents(334));
 
     sale.refund = Money::FromYuan(20);
     sale.returnTime = QStringLiteral("2026-05-20 10:05");
@@ -497,11 +502,15 @@ void TestCirculationStore::saleOfThreeCopiesReturnedGivesBackOneAndARefund()
 
     list.clear();
     QVERIFY(sales.QuerySales(list, -1, QString(), QString(), QString(), QString()).Ok());
+    std::sort(list.begin(), list.end(), [](const SaleInfo& a, const SaleInfo& b) { return a.id < b.id; });
     QCOMPARE(list[0].status, 1);
     QCOMPARE(list[0].refund, Money::FromYuan(20));
     QCOMPARE(list[0].returnTime, QStringLiteral("2026-05-20 10:05"));
     QCOMPARE(list[0].reason, QStringLiteral("破损"));
     QCOMPARE(list[0].returnOperName, QStringLiteral("admin"));
+    // the other two copies stay sold
+    QCOMPARE(list[1].status, 0);
+    QCOMPARE(list[2].status, 0);
 }
 
 void TestCirculationStore::querySalesFilters_data()

@@ -305,7 +305,10 @@ void TestSettlement::aDiscountedSaleStoresTheAmountCharged()
     SettlementPayment pay;
     pay.cash = Money::FromYuan(19);
     QVERIFY(Settle(cart, pay).done);
-    QCOMPARE(Q(QStringLiteral("select bs_sprice from BookSale")), QStringLiteral("19.2"));
+    // a row per copy, the amount shared between them
+    QCOMPARE(Q(QStringLiteral("select group_concat(bs_sprice) from (select bs_sprice from BookSale order by bs_id)")),
+             QStringLiteral("9.6,9.6"));
+    QCOMPARE(Q(QStringLiteral("select sum(bs_sprice) from BookSale")), QStringLiteral("19.2"));
     QCOMPARE(Q(QStringLiteral("select book_iscs from bookInfo")), QStringLiteral("2"));
 }
 
