@@ -16,6 +16,7 @@ public:
 
     // The current cart; null when nobody is being served.
     MemberCart* Current() { return m_current ? &*m_current : nullptr; }
+    const MemberCart* Current() const { return m_current ? &*m_current : nullptr; }
     const QList<MemberCart>& Waiting() const { return m_waiting; }
 
     // A page picked a member (none: nobody). Picking the current member
