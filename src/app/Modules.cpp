@@ -6,6 +6,7 @@
 #include "catalogue/CDlgBaseParam.h"
 #include "catalogue/CDlgFolioharbor.h"
 #include "circulation/CDlgBookBrow.h"
+#include "circulation/CDlgBookReturn.h"
 #include "circulation/CDlgCarDetail.h"
 #include "membership/CDlgCouponsManage.h"
 #include "membership/CDlgMemClsManage.h"
@@ -29,6 +30,7 @@ CVellumstackDlg::ModuleTable ProgramModules(CartState& carts)
     // pages, by command (803 opens the page of 802)
     table.pages.insert(800, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgFolioharbor(w); });
     table.pages.insert(801, [&carts](CVellumstackDlg* w) -> CModulePage* { return new CDlgBookBrow(carts, w); });
+    table.pages.insert(802, [&carts](CVellumstackDlg* w) -> CModulePage* { return new CDlgBookReturn(carts, w); });
     table.pages.insert(805, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemClsManage(w); });
     table.pages.insert(806, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemManage(w); });
     table.pages.insert(1275, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgCouponsManage(w); });

@@ -1,6 +1,7 @@
 #include "CDlgBookBrow.h"
 #include "CCounterCartBar.h"
 #include "CartState.h"
+#include "CounterLook.h"
 
 #include "catalogue/CDlgBookInfoEdit.h"
 #include "common/TextRules.h"
@@ -27,25 +28,8 @@ using Rules = BorrowPageRules;
 
 namespace {
 
-QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    if (buddy)
-        label->setBuddy(buddy);
-    return label;
-}
-
-// A value shown beside its caption, in the caption's colour of the counter.
-CValueLabel* Value(const char* name, const QString& caption, const QColor& colour, QWidget* parent)
-{
-    auto* label = new CValueLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setMinimumWidth(60);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-    return label;
-}
+using CounterLook::Caption;
+using CounterLook::Value;
 
 struct Column {
     const char* title;
