@@ -6,6 +6,7 @@
 #include <vector>
 
 class CartState;
+class CounterBooks;
 class CMemberPicker;
 class CFilterBarGridCtrl;
 class CValueLabel;
@@ -25,11 +26,11 @@ public:
     int FadeOutMs() const override { return 600; }
 
     CMemberPicker* Picker() const { return m_picker; }
-    CFilterBarGridCtrl* Grid() const { return m_grid; }
-    QLineEdit* BookField() const { return m_bookField; }
-    QMenu* QuickMenu() const { return m_quickMenu; }
+    CFilterBarGridCtrl* Grid() const;
+    QLineEdit* BookField() const;
+    QMenu* QuickMenu() const;
     QMenu* RowMenu() const { return m_rowMenu; }
-    int BookList() const { return m_list; }
+    int BookList() const;
 
     // The commands, as the buttons and menus run them.
     void Search();
@@ -45,11 +46,6 @@ private:
     void CheckMember(MemberCart* picked);
     void ShowMember();
     void ClearMember(bool withPicker);
-    void ChooseList(int list, const QString& caption);
-    void ShowRow(int row);
-    void RedrawRow(int row);
-    void ShowRowMenu(int row);
-    int SelectedRow() const;
 
     CartState& m_carts;
     CMemberPicker* m_picker = nullptr;
@@ -59,16 +55,7 @@ private:
     CValueLabel* m_limit = nullptr;
     CValueLabel* m_borrowed = nullptr;
     CValueLabel* m_left = nullptr;
-    QLineEdit* m_bookField = nullptr;
-    QPushButton* m_search = nullptr;
-    CValueLabel* m_title = nullptr;
-    CValueLabel* m_available = nullptr;
-    QToolButton* m_quick = nullptr;
-    QMenu* m_quickMenu = nullptr;
+    CounterBooks* m_books = nullptr;
     QMenu* m_rowMenu = nullptr;
-    CFilterBarGridCtrl* m_grid = nullptr;
-
-    std::vector<BookRecord> m_books;   // the grid's records, one load
-    int m_list = BorrowPageRules::kNewest;
     int m_allowance = 0;
 };
