@@ -7,6 +7,7 @@
 #include "catalogue/CDlgFolioharbor.h"
 #include "circulation/CDlgBookBrow.h"
 #include "circulation/CDlgBookReturn.h"
+#include "circulation/CDlgBookSale.h"
 #include "circulation/CDlgCarDetail.h"
 #include "membership/CDlgCouponsManage.h"
 #include "membership/CDlgMemClsManage.h"
@@ -31,6 +32,7 @@ CVellumstackDlg::ModuleTable ProgramModules(CartState& carts)
     table.pages.insert(800, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgFolioharbor(w); });
     table.pages.insert(801, [&carts](CVellumstackDlg* w) -> CModulePage* { return new CDlgBookBrow(carts, w); });
     table.pages.insert(802, [&carts](CVellumstackDlg* w) -> CModulePage* { return new CDlgBookReturn(carts, w); });
+    table.pages.insert(804, [&carts](CVellumstackDlg* w) -> CModulePage* { return new CDlgBookSale(carts, w); });
     table.pages.insert(805, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemClsManage(w); });
     table.pages.insert(806, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemManage(w); });
     table.pages.insert(1275, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgCouponsManage(w); });

@@ -63,7 +63,7 @@ Notice BorrowRules::CheckCanAdd(const MemberCart* current, const BookRecord& row
     if (!current || current->member.id == -1)
         return Notice::Refusal(QStringLiteral("请选择要借书的会员"), QStringLiteral("必须先选择会员"));
     if (Available(row) == 0)
-        return Notice::Refusal(QString::fromUtf8(kAllOut), QStringLiteral("提醒"));
+        return AllOut();
     if (current->entries.size() >= allowance)
         return Notice::Refusal(QStringLiteral("借书数量已经达到或超过限定的本书，请归还部分书之后再借"),
                                QStringLiteral("数量超限"));
@@ -89,6 +89,11 @@ Notice BorrowRules::CheckHistory(const MemberCart& cart, const BookRecord& row)
     return {};
 }
 
+Notice BorrowRules::AllOut()
+{
+    return Notice::Refusal(QString::fromUtf8(kAllOut), QStringLiteral("提醒"));
+}
+
 Notice BorrowRules::CheckNotInCart(const MemberCart& cart, int bookId)
 {
     for (const CartEntry& e : cart.entries)
@@ -109,7 +114,7 @@ Notice BorrowRules::CheckStillAvailable(BookRecord& row)
         row.borwnum = stored.borwnum;
         row.selnum = stored.selnum;
     }
-    return Notice::Refusal(QString::fromUtf8(kAllOut), QStringLiteral("提醒"));
+    return AllOut();
 }
 
 Notice BorrowRules::CheckForcedReturn(const BookRecord* row)

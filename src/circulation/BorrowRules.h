@@ -48,6 +48,8 @@ public:
     // takes them and the refusal comes back.
     Notice CheckStillAvailable(BookRecord& row);
     static int Available(const BookRecord& book) { return book.num - book.borwnum - book.selnum; }
+    // "你选择的图书当前全部被借出（售出），请下次再借"
+    static Notice AllOut();
 
     // --- forced return ----------------------------------------------------
     static Notice CheckForcedReturn(const BookRecord* row);
