@@ -68,18 +68,10 @@ CDlgBookBrow::CDlgBookBrow(CartState& carts, QWidget* parent) : CModulePage(pare
     auto* memberRow = new QHBoxLayout;
     memberRow->addWidget(Caption(QStringLiteral("会员:"), m_picker, this));
     memberRow->addWidget(m_picker);
-    for (CValueLabel* value : {m_name, m_sex, m_limit, m_borrowed, m_left}) {
-        memberRow->addWidget(Caption(value->Caption() + u':', nullptr, this));
-        memberRow->addWidget(value);
-    }
+    CounterLook::AddValues(memberRow, {m_name, m_sex, m_limit, m_borrowed, m_left}, this);
     memberRow->addStretch();
     memberRow->addWidget(new CCounterCartBar(m_carts, this, Perm::Borrow));  // F9 with it
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 0);
-    layout->setSpacing(8);
-    layout->addLayout(memberRow);
-    layout->addLayout(m_books->NewRow());
-    layout->addWidget(m_books->Grid(), 1);
+    CounterLook::Stack(this, memberRow, m_books->NewRow(), m_books->Grid());
 
     connect(m_books, &CounterBooks::Activated, this, &CDlgBookBrow::BorrowRow);
     connect(m_books, &CounterBooks::MenuRequested, this, [this] { m_rowMenu->popup(QCursor::pos()); });

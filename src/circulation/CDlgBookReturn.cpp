@@ -75,10 +75,7 @@ CDlgBookReturn::CDlgBookReturn(CartState& carts, QWidget* parent) : CModulePage(
     auto* memberRow = new QHBoxLayout;
     memberRow->addWidget(Caption(QStringLiteral("会员:"), m_picker, this));
     memberRow->addWidget(m_picker);
-    for (CValueLabel* value : {m_name, m_sex, m_borrowed}) {
-        memberRow->addWidget(Caption(value->Caption() + u':', nullptr, this));
-        memberRow->addWidget(value);
-    }
+    CounterLook::AddValues(memberRow, {m_name, m_sex, m_borrowed}, this);
     memberRow->addStretch();
     // F9 asks for the bit of the mode the page is in when it runs
     memberRow->addWidget(new CCounterCartBar(m_carts, this, Perm::Return | Perm::Renew));
@@ -88,12 +85,7 @@ CDlgBookReturn::CDlgBookReturn(CartState& carts, QWidget* parent) : CModulePage(
     bookRow->addWidget(m_refresh);
     bookRow->addWidget(Caption(m_title->Caption() + u':', nullptr, this));
     bookRow->addWidget(m_title, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 0);
-    layout->setSpacing(8);
-    layout->addLayout(memberRow);
-    layout->addLayout(bookRow);
-    layout->addWidget(m_grid, 1);
+    CounterLook::Stack(this, memberRow, bookRow, m_grid);
 
     connect(m_refresh, &QPushButton::clicked, this, &CDlgBookReturn::Refresh);
     connect(m_bookField, &QLineEdit::returnPressed, this, &CDlgBookReturn::Refresh);  // "刷新" is the default

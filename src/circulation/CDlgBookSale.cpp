@@ -59,18 +59,10 @@ CDlgBookSale::CDlgBookSale(CartState& carts, QWidget* parent) : CModulePage(pare
     memberRow->addWidget(m_walkIn);
     memberRow->addWidget(Caption(QStringLiteral("会员:"), m_picker, this));
     memberRow->addWidget(m_picker);
-    for (CValueLabel* value : {m_name, m_sex, m_type, m_discount}) {
-        memberRow->addWidget(Caption(value->Caption() + u':', nullptr, this));
-        memberRow->addWidget(value);
-    }
+    CounterLook::AddValues(memberRow, {m_name, m_sex, m_type, m_discount}, this);
     memberRow->addStretch();
     memberRow->addWidget(new CCounterCartBar(m_carts, this, Perm::Sell));  // F9 with it
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 0);
-    layout->setSpacing(8);
-    layout->addLayout(memberRow);
-    layout->addLayout(m_books->NewRow());
-    layout->addWidget(m_books->Grid(), 1);
+    CounterLook::Stack(this, memberRow, m_books->NewRow(), m_books->Grid());
 
     connect(m_walkIn, &QCheckBox::toggled, this, &CDlgBookSale::OnWalkIn);
     connect(m_books, &CounterBooks::Activated, this, &CDlgBookSale::BuyRow);

@@ -1,3 +1,4 @@
+#include "widgets/PageLook.h"
 #include "CDlgBookSaleSet.h"
 
 #include "platform/Prompt.h"
@@ -11,17 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-
-template <class W>
-W* Named(W* w, const char* objectName, const QString& accessibleName)
-{
-    w->setObjectName(QString::fromLatin1(objectName));
-    w->setAccessibleName(accessibleName);
-    return w;
-}
-
-} // namespace
+using PageLook::Named;
 
 CDlgBookSaleSet::CDlgBookSaleSet(const BookRecord& book, Rate discount, QWidget* parent)
     : QDialog(parent), m_book(book), m_discount(discount)
@@ -59,13 +50,9 @@ CDlgBookSaleSet::CDlgBookSaleSet(const BookRecord& book, Rate discount, QWidget*
     auto* ok = Named(new QPushButton(QStringLiteral("确定"), this), "btnOk", QStringLiteral("确定"));
     ok->setDefault(true);
     auto* cancel = Named(new QPushButton(QStringLiteral("取消"), this), "btnCancel", QStringLiteral("取消"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(PageLook::ButtonRow({ok, cancel}, Qt::AlignRight));
 
     const Outcome<SaleSetRules::Figures> opening = SaleSetRules::Opening(m_book, m_discount);
     m_figures = opening.record;

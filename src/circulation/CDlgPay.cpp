@@ -1,3 +1,4 @@
+#include "widgets/PageLook.h"
 #include "CDlgPay.h"
 #include "CartRules.h"
 #include "CartState.h"
@@ -21,13 +22,7 @@
 
 namespace {
 
-template <class W>
-W* Named(W* w, const char* objectName, const QString& accessibleName)
-{
-    w->setObjectName(QString::fromLatin1(objectName));
-    w->setAccessibleName(accessibleName);
-    return w;
-}
+using PageLook::Named;
 
 void SetText(QLineEdit* field, const QString& text)
 {

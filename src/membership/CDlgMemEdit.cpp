@@ -1,3 +1,4 @@
+#include "widgets/PageLook.h"
 #include "CDlgMemEdit.h"
 #include "CDlgFeeBuJiao.h"
 
@@ -24,13 +25,7 @@ using Rules = MemberEditRules;
 
 namespace {
 
-template <class W>
-W* Named(W* widget, const char* objectName, const QString& accessibleName)
-{
-    widget->setObjectName(QString::fromLatin1(objectName));
-    widget->setAccessibleName(accessibleName);
-    return widget;
-}
+using PageLook::Named;
 
 // One labelled row; the label names the control for assistive tools too.
 void AddRow(QGridLayout* grid, int row, int column, const QString& label, QWidget* field)

@@ -14,13 +14,7 @@
 // The fields the two coupon dialogs share, each named for assistive tools.
 namespace CouponFields {
 
-template <class W>
-W* Named(W* widget, const char* objectName, const QString& accessibleName)
-{
-    widget->setObjectName(QString::fromLatin1(objectName));
-    widget->setAccessibleName(accessibleName);
-    return widget;
-}
+using PageLook::Named;
 
 inline QLineEdit* Text(const char* name, const QString& label, int maxLength, QWidget* parent)
 {

@@ -1,12 +1,12 @@
 #pragma once
 #include <QColor>
 #include <QList>
+#include <QString>
 
 class QBoxLayout;
 class QHBoxLayout;
 class QLayout;
 class QPushButton;
-class QString;
 class QWidget;
 
 // The look every page and its dialogs share: the sky-blue background and the
@@ -17,6 +17,16 @@ inline QColor Background() { return QColor(135, 206, 235); }
 
 // Fills `w` with the page background.
 void PaintBackground(QWidget* w);
+
+// A control that tests and automation find by `objectName`, named for a
+// screen reader.
+template <class W>
+W* Named(W* widget, const char* objectName, const QString& accessibleName)
+{
+    widget->setObjectName(QString::fromLatin1(objectName));
+    widget->setAccessibleName(accessibleName);
+    return widget;
+}
 
 // A command button that tests and automation find by `name`.
 QPushButton* Button(const QString& text, const char* name, QWidget* parent);

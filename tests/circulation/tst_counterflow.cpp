@@ -1,5 +1,4 @@
-#include "GuiTestSupport.h"
-#include "TestSupport.h"
+#include "CounterDesk.h"
 
 #include "app/Modules.h"
 #include "circulation/CartState.h"
@@ -28,19 +27,6 @@ private slots:
     void lendingTwoBooksWithoutTheMouse();
 };
 
-namespace {
-
-// What the keyboard (or the scanner, which types a code and Enter) sends
-// goes wherever the focus is.
-void Keys(const QString& text)
-{
-    QWidget* target = QApplication::focusWidget();
-    QVERIFY(target);
-    QTest::keyClicks(target, text);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-}
-
-} // namespace
 
 void TestCounterFlow::lendingTwoBooksWithoutTheMouse()
 {
@@ -84,12 +70,12 @@ void TestCounterFlow::lendingTwoBooksWithoutTheMouse()
     QVERIFY(page);
     QTRY_COMPARE(QApplication::focusWidget(), page->Picker()->Edit());
 
-    Keys(QStringLiteral("ZS"));
+    TypeAndEnter(QStringLiteral("ZS"));
     QCOMPARE(prompt.boxes.size(), 0);
     QCOMPARE(carts.Current()->member.id, 1);
     QCOMPARE(QApplication::focusWidget(), page->BookField());
-    Keys(QStringLiteral("9001"));
-    Keys(QStringLiteral("9002"));
+    TypeAndEnter(QStringLiteral("9001"));
+    TypeAndEnter(QStringLiteral("9002"));
     QCOMPARE(prompt.boxes.size(), 0);
     QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), CXMLWnd::MarkupToPlain(CartState::BadgeText(2)));
 

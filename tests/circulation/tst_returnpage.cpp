@@ -1,21 +1,14 @@
-#include "GuiTestSupport.h"
-#include "TestSupport.h"
+#include "CounterDesk.h"
 
-#include "app/Modules.h"
 #include "catalogue/BookStore.h"
 #include "circulation/CDlgBookReturn.h"
 #include "circulation/CDlgPay.h"
-#include "circulation/CartState.h"
 #include "circulation/LoanStore.h"
-#include "common/Clock.h"
 #include "membership/CMemberPicker.h"
-#include "shell/CVellumstackDlg.h"
-#include "shell/CXMLWnd.h"
 #include "widgets/CFilterBarGridCtrl.h"
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QTreeWidget>
 
 // The returning counter in the main window, over three members and their
 // loans: 张三 holds 9001 (borrowed 03-01 10:00, due 03-06) and 9002; all
@@ -31,7 +24,10 @@ private slots:
     void pickingAMemberListsHisLoansAndRenewsThem();
 
 private:
-    CDlgBookReturn* Open(int command);
+    CDlgBookReturn* Open(int command)
+    {
+        return m_desk->Open<CDlgBookReturn>(command == 803 ? "bkRenew" : "bkReturn", 802);
+    }
     void Lend(int member, int book, const QString& due = QStringLiteral("2024-03-06"))
     {
         LoanInfo loan;
@@ -40,27 +36,16 @@ private:
         loan.borrowTime = QStringLiteral("2024-03-01 10:00:00");
         loan.dueDate = due;
         loan.lendOperId = 1;
-        QVERIFY(LoanStore(m_folder->Db()).AddLoan(loan));
+        QVERIFY(LoanStore(m_desk->Db()).AddLoan(loan));
     }
-    QString Q(const QString& sql) { return m_folder->Scalar(sql); }
+    QString Q(const QString& sql) { return m_desk->Q(sql); }
 
-    std::unique_ptr<Prompt::RecordingPrompt> m_prompt;
-    std::unique_ptr<TestDataFolder> m_folder;
-    std::unique_ptr<CartState> m_carts;
-    std::unique_ptr<CVellumstackDlg> m_window;
+    std::unique_ptr<CounterDesk> m_desk;
+    Prompt::RecordingPrompt* m_prompt = nullptr;
+    CartState* m_carts = nullptr;
 };
 
 namespace {
-
-// What the keyboard (or the scanner: a code and Enter) sends goes wherever
-// the focus is.
-void Keys(const QString& text)
-{
-    QWidget* target = QApplication::focusWidget();
-    QVERIFY(target);
-    QTest::keyClicks(target, text);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-}
 
 QStringList Column(const CFilterBarGridCtrl* grid, int column)
 {
@@ -74,14 +59,10 @@ QStringList Column(const CFilterBarGridCtrl* grid, int column)
 
 void TestReturnPage::init()
 {
-    m_prompt = std::make_unique<Prompt::RecordingPrompt>();
-    m_folder = std::make_unique<TestDataFolder>();
-    App::Operator() = CurrentOperator();
-    App::Operator().id = 1;
-    App::Operator().name = QStringLiteral("管理员");
-    App::Operator().permission = 0xFFFFFFFFu;
-    Clock::SetNow(QDateTime(QDate(2024, 3, 8), QTime(9, 0)));
-    CDBLocal& db = m_folder->Db();
+    m_desk = std::make_unique<CounterDesk>(QDateTime(QDate(2024, 3, 8), QTime(9, 0)));
+    m_prompt = &m_desk->prompt;
+    m_carts = &m_desk->carts;
+    CDBLocal& db = m_desk->Db();
     QCOMPARE(db.Execute(QStringLiteral(
                  "insert into membertype(mem_type_id,mem_type_mc,mem_type_sfmoshi,mem_type_ikjsl,mem_type_cssj,"
                  "mem_type_feiyong,mem_type_cqjs,mem_type_xjcs) values(1,'按次',0,5,5,0.1,0.5,1);"
@@ -100,31 +81,12 @@ void TestReturnPage::init()
     Lend(1, 2, QStringLiteral("2024-03-30"));
     for (int member : {1, 2, 3})
         Lend(member, 3);
-    m_carts = std::make_unique<CartState>();
-    m_window = std::make_unique<CVellumstackDlg>(ProgramModules(*m_carts), m_carts.get());
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_desk->ShowWindow();
 }
 
 void TestReturnPage::cleanup()
 {
-    m_window.reset();
-    m_carts.reset();
-    m_folder.reset();
-    m_prompt.reset();
-    Clock::Reset();
-}
-
-CDlgBookReturn* TestReturnPage::Open(int command)
-{
-    QTreeWidget* tree = m_window->LeftPane()->Tree();
-    tree->setFocus();
-    tree->setCurrentItem(m_window->LeftPane()->TreeNode(command == 803 ? QStringLiteral("bkRenew")
-                                                                       : QStringLiteral("bkReturn")));
-    QTest::keyClick(tree, Qt::Key_Return);
-    static_cast<void>(QTest::qWaitFor([this] { return m_window->Page(802) != nullptr; }));
-    return qobject_cast<CDlgBookReturn*>(m_window->Page(802));
+    m_desk.reset();
 }
 
 void TestReturnPage::aReturnAndItsPaymentByKeysAlone()
@@ -134,7 +96,7 @@ void TestReturnPage::aReturnAndItsPaymentByKeysAlone()
     QCOMPARE(page->Mode(), int(ReturnPageRules::kReturn));
     page->BookField()->setFocus();
     // the scanner: the barcode of a book one member holds, and Enter
-    Keys(QStringLiteral("9001"));
+    TypeAndEnter(QStringLiteral("9001"));
     QCOMPARE(m_prompt->boxes.size(), 0);
     QCOMPARE(m_carts->Current()->member.name, QStringLiteral("张三"));
     QCOMPARE(m_carts->EntryCount(), 1);
@@ -165,7 +127,7 @@ void TestReturnPage::aBookWithSeveralHoldersListsThemAndAddsNothing()
     CDlgBookReturn* page = Open(802);
     QVERIFY(page);
     page->BookField()->setFocus();
-    Keys(QStringLiteral("9003"));
+    TypeAndEnter(QStringLiteral("9003"));
     QCOMPARE(Column(page->Grid(), 1), (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")}));
     QVERIFY(!m_carts->Current());
     QCOMPARE(page->MemberServed(), 0);
@@ -186,7 +148,7 @@ void TestReturnPage::pickingAMemberListsHisLoansAndRenewsThem()
     QVERIFY(page);
     QCOMPARE(page->Mode(), int(ReturnPageRules::kRenew));
     page->Picker()->Edit()->setFocus();
-    Keys(QStringLiteral("A01"));
+    TypeAndEnter(QStringLiteral("A01"));
     QCOMPARE(m_carts->Current()->member.name, QStringLiteral("张三"));
     QCOMPARE(Column(page->Grid(), 2), (QStringList{QStringLiteral("9001"), QStringLiteral("9002"), QStringLiteral("9003")}));
     QCOMPARE(page->RowMenu()->actions().first()->text(), QStringLiteral("续借本书"));

@@ -1,17 +1,11 @@
-#include "GuiTestSupport.h"
-#include "TestSupport.h"
+#include "CounterDesk.h"
 
-#include "app/Modules.h"
 #include "catalogue/BookStore.h"
 #include "circulation/CDlgBookSale.h"
 #include "circulation/CDlgBookSaleSet.h"
 #include "circulation/CDlgPay.h"
-#include "circulation/CartState.h"
 #include "circulation/SalePageRules.h"
-#include "common/Clock.h"
 #include "membership/CMemberPicker.h"
-#include "shell/CVellumstackDlg.h"
-#include "shell/CXMLWnd.h"
 #include "widgets/CFilterBarGridCtrl.h"
 
 #include <QCheckBox>
@@ -20,7 +14,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTreeWidget>
 
 // The selling counter in the main window: 张三 on a type with a 0.85
 // discount, walk-in buyers, and 围城 (3 copies at 30.00) and 边城 (1 copy).
@@ -35,30 +28,25 @@ private slots:
     void aBookLentInTheCartCannotBeBought();
 
 private:
-    CDlgBookSale* Open();
+    CDlgBookSale* Open() { return m_desk->Open<CDlgBookSale>("bkBuy", 804); }
     int Row(CDlgBookSale* page, const QString& title);
     // Buys `quantity` copies of the row through the purchase dialog; its
     // amount as shown (typed over when `typed` is given).
     QString Buy(CDlgBookSale* page, int row, int quantity, const QString& typed = QString());
     void Settle(CDlgBookSale* page);
-    QString Q(const QString& sql) { return m_folder->Scalar(sql); }
+    QString Q(const QString& sql) { return m_desk->Q(sql); }
 
-    std::unique_ptr<Prompt::RecordingPrompt> m_prompt;
-    std::unique_ptr<TestDataFolder> m_folder;
-    std::unique_ptr<CartState> m_carts;
-    std::unique_ptr<CVellumstackDlg> m_window;
+    std::unique_ptr<CounterDesk> m_desk;
+    Prompt::RecordingPrompt* m_prompt = nullptr;
+    CartState* m_carts = nullptr;
 };
 
 void TestSalePage::init()
 {
-    m_prompt = std::make_unique<Prompt::RecordingPrompt>();
-    m_folder = std::make_unique<TestDataFolder>();
-    App::Operator() = CurrentOperator();
-    App::Operator().id = 1;
-    App::Operator().name = QStringLiteral("管理员");
-    App::Operator().permission = 0xFFFFFFFFu;
-    Clock::SetNow(QDateTime(QDate(2024, 3, 8), QTime(9, 0)));
-    CDBLocal& db = m_folder->Db();
+    m_desk = std::make_unique<CounterDesk>(QDateTime(QDate(2024, 3, 8), QTime(9, 0)));
+    m_prompt = &m_desk->prompt;
+    m_carts = &m_desk->carts;
+    CDBLocal& db = m_desk->Db();
     QCOMPARE(db.Execute(QStringLiteral(
                  "insert into membertype(mem_type_id,mem_type_mc,mem_type_sfmoshi,mem_type_ikjsl,mem_type_cssj,"
                  "mem_type_fZheKou) values(1,'银卡',0,5,5,0.85);"
@@ -72,30 +60,12 @@ void TestSalePage::init()
         b.dingjia = Money::FromYuan(30);
         QVERIFY(BookStore(db).InsertBook(b));
     }
-    m_carts = std::make_unique<CartState>();
-    m_window = std::make_unique<CVellumstackDlg>(ProgramModules(*m_carts), m_carts.get());
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_desk->ShowWindow();
 }
 
 void TestSalePage::cleanup()
 {
-    m_window.reset();
-    m_carts.reset();
-    m_folder.reset();
-    m_prompt.reset();
-    Clock::Reset();
-}
-
-CDlgBookSale* TestSalePage::Open()
-{
-    QTreeWidget* tree = m_window->LeftPane()->Tree();
-    tree->setFocus();
-    tree->setCurrentItem(m_window->LeftPane()->TreeNode(QStringLiteral("bkBuy")));
-    QTest::keyClick(tree, Qt::Key_Return);
-    static_cast<void>(QTest::qWaitFor([this] { return m_window->Page(804) != nullptr; }));
-    return qobject_cast<CDlgBookSale*>(m_window->Page(804));
+    m_desk.reset();
 }
 
 int TestSalePage::Row(CDlgBookSale* page, const QString& title)
@@ -125,8 +95,8 @@ QString TestSalePage::Buy(CDlgBookSale* page, int row, int quantity, const QStri
 void TestSalePage::Settle(CDlgBookSale* page)
 {
     // the test platform leaves activation to chance after a dialog: F9 needs the window's
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_desk->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_desk->window.get()));
     page->BookField()->setFocus();
     bool paid = false;
     WhenModal<CDlgPay>([&](CDlgPay* pay) {
