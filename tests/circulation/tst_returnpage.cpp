@@ -163,6 +163,21 @@ void TestReturnPage::pickingAMemberListsHisLoansAndRenewsThem()
     QCOMPARE(m_prompt->boxes.size(), 1);
     QCOMPARE(m_prompt->boxes[0].text, QStringLiteral("图书已经加入当前会员的小推车，不能重复添加"));
     QCOMPARE(m_carts->EntryCount(), 3);
+
+    // settled: one loan period more from each due date, overdue or not, counted once
+    bool paid = false;
+    WhenModal<CDlgPay>([&](CDlgPay* pay) {
+        QCOMPARE(pay->State().Total(), Money());
+        m_prompt->Reply(true);  // "确认"
+        QTRY_VERIFY(pay->focusWidget());
+        QTest::keyClick(pay->focusWidget(), Qt::Key_Return);
+        paid = pay->result() == QDialog::Accepted;
+    });
+    QTest::keyClick(page->BookField(), Qt::Key_F9);
+    QVERIFY(paid);
+    QCOMPARE(Q(QStringLiteral("select group_concat(bookbor_dyhrq||'/'||bookbor_ixjcs||'/'||bookbor_bookstau, ' ') from "
+                              "(select * from bookbrow where bookbor_dzid=1 order by bookbor_lsh)")),
+             QStringLiteral("2024-03-11/1/3 2024-04-04/1/3 2024-03-11/1/3"));
 }
 
 QTEST_MAIN(TestReturnPage)
