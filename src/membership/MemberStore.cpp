@@ -151,6 +151,27 @@ DbStatus MemberStore::ExtendMembership(int memberId, const MembershipExtension& 
     return m_db.StatusOf(m_db.Execute(sql, values));
 }
 
+DbStatus MemberStore::SetStatus(int memberId, int status, const std::optional<QString>& expiry)
+{
+    QString sql = QStringLiteral("update member set mem_zhuangtai=?,mem_operDate=?");
+    QVariantList values{status, NowText()};
+    if (expiry) {
+        sql += QStringLiteral(",mem_dgqsj=?");
+        values << *expiry;
+    }
+    sql += QStringLiteral(" where mem_id=?;");
+    values << memberId;
+    return m_db.StatusOf(m_db.Execute(sql, values));
+}
+
+DbStatus MemberStore::ReplaceCard(int memberId, const QString& cardNo)
+{
+    return m_db.StatusOf(m_db.Execute(
+        QStringLiteral("update member set mem_cId=?,mem_operDate=?,"
+                       "mem_zhuangtai=case when mem_zhuangtai=? then ? else mem_zhuangtai end where mem_id=?;"),
+        {cardNo, NowText(), MemberStatus::kLost, MemberStatus::kNormal, memberId}));
+}
+
 DbStatus MemberStore::DeleteAllMembers()
 {
     return m_db.StatusOf(m_db.Execute(QStringLiteral("Delete  from member ;"), {}));

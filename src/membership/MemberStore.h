@@ -42,6 +42,11 @@ public:
     // Writes a renewal relative to the stored member: the loan counts and
     // the balance are left as they are.
     DbStatus ExtendMembership(int memberId, const MembershipExtension& ext);
+    // Only the status (and, given, the expiry) of the stored member, stamped
+    // with the time: what else changed since he was read stays.
+    DbStatus SetStatus(int memberId, int status, const std::optional<QString>& expiry = std::nullopt);
+    // A new card number; a card reported lost is found again.
+    DbStatus ReplaceCard(int memberId, const QString& cardNo);
     DbStatus DeleteAllMembers();
     // Exists when any member holds the card number.
     DbStatus MemberCardExists(const QString& cardNo);

@@ -1,0 +1,124 @@
+#include "MemberAccountRules.h"
+
+#include "MemberEvents.h"
+#include "MemberStore.h"
+
+#include "common/TextRules.h"
+#include "db/DBLocal.h"
+
+namespace {
+
+void Announce(CDBLocal& db, int memberId)
+{
+    db.AfterCommit([memberId] { emit MemberEvents::Instance().MemberChanged(memberId); });
+}
+
+} // namespace
+
+QString MemberAccountRules::AddMonths(const QString& expiry, int months)
+{
+    const QStringList parts = expiry.split(u'-');
+    const int year = parts.value(0).toInt(), month = parts.value(1).toInt(), day = parts.value(2).left(2).toInt();
+    const int total = (year * 12 + month - 1) + months;
+    // the first of the month, then the days: a day past the month's end runs on
+    const QDate first(total / 12, total % 12 + 1, 1);
+    return DateText(first.addDays(qMax(day, 1) - 1));
+}
+
+bool MemberAccountRules::LongExpired(const QString& expiry, const QDateTime& now, int expDays)
+{
+    const QDateTime expires = ParseDateText(expiry.left(10) + QStringLiteral(" 00:00:00"));
+    return now > expires && expires.daysTo(now) - (now.time() < expires.time() ? 1 : 0) > expDays;
+}
+
+Notice MemberAccountRules::FromTodayQuestion()
+{
+    return Notice::Question(QStringLiteral("过期时间太长，是否从今天开始续期？"));
+}
+
+MemberAccountRules::Renewal MemberAccountRules::Renew(const MemberAndType& m, int periods, bool fromToday,
+                                                     const QString& today)
+{
+    Renewal r;
+    r.expiry = AddMonths(fromToday ? today : m.member.expiry, m.type.validMonths * periods);
+    r.leftTimes = m.member.leftTimes + (m.type.feeMode == MemTypeInfo::kCountCard ? m.type.totalCount * periods : 0);
+    r.amount = m.type.fee.Times(periods);
+    return r;
+}
+
+QString MemberAccountRules::ActionWord(StatusCommand command)
+{
+    switch (command) {
+    case StatusCommand::Loss: return QStringLiteral("挂失");
+    case StatusCommand::Stop: return QStringLiteral("停用");
+    case StatusCommand::Enable: break;
+    }
+    return QStringLiteral("启用");
+}
+
+int MemberAccountRules::TargetStatus(StatusCommand command)
+{
+    switch (command) {
+    case StatusCommand::Loss: return MemberStatus::kLost;
+    case StatusCommand::Stop: return MemberStatus::kStopped;
+    case StatusCommand::Enable: break;
+    }
+    return MemberStatus::kNormal;
+}
+
+Outcome<MemberAccountRules::StatusPlan> MemberAccountRules::PlanStatus(int memberId, StatusCommand command,
+                                                                        const QDateTime& now)
+{
+    using Out = Outcome<StatusPlan>;
+    // as stored now, not as the list read him
+    MemberAndType stored;
+    if (const DbStatus st = MemberStore(m_db).LoadMemberCartById(memberId, stored); !st)
+        return Out::NotDone(Notice::Failure(st.reason, QStringLiteral("错误")));
+    const MemberInfo& m = stored.member;
+    if (TimeText(now) > m.expiry)
+        return Out::NotDone(Notice::Refusal(QStringLiteral("超期用户只允许续期或者注销操作"), QStringLiteral("提示")));
+    StatusPlan plan;
+    plan.memberId = memberId;
+    plan.status = TargetStatus(command);
+    if (m.status == MemberStatus::kStopped && !m.operDate.isEmpty()) {
+        // a stop freezes the membership: the time stopped is added on
+        const QDateTime stoppedAt = ParseDateText(m.operDate);
+        const QDateTime expires = ParseDateText(m.expiry.left(10) + QStringLiteral(" 00:00:00"));
+        if (stoppedAt.isValid() && stoppedAt.date().year() > 1970 && stoppedAt < now)
+            plan.expiry = DateText(expires.addSecs(stoppedAt.secsTo(now)));
+    }
+    plan.question = Notice::Question(QStringLiteral("是否要%1的会员“%2”").arg(ActionWord(command), m.name));
+    return Out::Done(plan);
+}
+
+Outcome<> MemberAccountRules::ApplyStatus(const StatusPlan& plan, StatusCommand command)
+{
+    if (const DbStatus st = MemberStore(m_db).SetStatus(plan.memberId, plan.status, plan.expiry); !st)
+        return Outcome<>::NotDone(
+            Notice::Failure(QStringLiteral("%1 失败，原因：%2").arg(ActionWord(command), st.reason), QStringLiteral("错误")));
+    Announce(m_db, plan.memberId);
+    return Outcome<>::Done();
+}
+
+Notice MemberAccountRules::CheckNewCard(const QString& oldCard, const QString& typed)
+{
+    const QString card = typed.trimmed();
+    const QString caption = QStringLiteral("提示");
+    if (card.isEmpty())
+        return Notice::Refusal(QStringLiteral("新卡号不能为空"), caption);
+    if (card == oldCard)
+        return Notice::Refusal(QStringLiteral("新卡号和原始卡号重复"), caption);
+    MemberAndType holder;
+    if (MemberStore(m_db).LoadMemberCartByCard(card, holder))
+        return Notice::Refusal(
+            QStringLiteral("新卡号【%1】已经被【%2】占用,请更换其他卡号").arg(card, holder.member.name), caption);
+    return {};
+}
+
+Outcome<> MemberAccountRules::ReplaceCard(int memberId, const QString& newCard)
+{
+    if (const DbStatus st = MemberStore(m_db).ReplaceCard(memberId, newCard.trimmed()); !st)
+        return Outcome<>::NotDone(Notice::Failure(st.reason, QStringLiteral("错误")));
+    Announce(m_db, memberId);
+    return Outcome<>::Done();
+}
