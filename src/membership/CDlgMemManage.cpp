@@ -1,9 +1,12 @@
 #include "CDlgMemManage.h"
+#include "CDlgCardReplace.h"
 #include "CDlgMemEdit.h"
+#include "MemberAccountRules.h"
 #include "ListPageSupport.h"
 #include "MemberCache.h"
 #include "MemberListRules.h"
 
+#include "common/Clock.h"
 #include "db/Backup.h"
 #include "platform/Prompt.h"
 #include "session/AppState.h"
@@ -42,8 +45,13 @@ bool Refuse(const Notice& notice)
 
 // The account operations join this list at their places as they get handlers.
 const CDlgMemManage::Operation CDlgMemManage::kOperations[] = {
-    {"续期", 0, nullptr}, {"挂失", 1, nullptr}, {"补卡", 1, nullptr}, {"注销", 2, nullptr},
-    {"停用", 3, nullptr}, {"启用", 3, nullptr}, {"删除", 4, &CDlgMemManage::Delete},
+    {"续期", 0, nullptr},
+    {"挂失", 1, &CDlgMemManage::ReportLost},
+    {"补卡", 1, &CDlgMemManage::ReplaceCard},
+    {"注销", 2, nullptr},
+    {"停用", 3, &CDlgMemManage::Stop},
+    {"启用", 3, &CDlgMemManage::Enable},
+    {"删除", 4, &CDlgMemManage::Delete},
 };
 
 CDlgMemManage::CDlgMemManage(QWidget* parent) : CModulePage(parent)
@@ -226,6 +234,37 @@ void CDlgMemManage::Delete()
     if (Refuse(Rules(App::Db()).Delete(listed->member.id)))
         return;
     m_grid->AdjustLayout();
+}
+
+void CDlgMemManage::ReportLost() { RunStatusCommand(int(MemberAccountRules::StatusCommand::Loss)); }
+void CDlgMemManage::Stop() { RunStatusCommand(int(MemberAccountRules::StatusCommand::Stop)); }
+void CDlgMemManage::Enable() { RunStatusCommand(int(MemberAccountRules::StatusCommand::Enable)); }
+
+// The member's row follows through the member cache once the write is stored.
+void CDlgMemManage::RunStatusCommand(int which)
+{
+    const auto command = MemberAccountRules::StatusCommand(which);
+    const ListedMember* listed = CurrentMember();
+    if (!listed) {
+        Prompt::Show(Notice::Note(QStringLiteral("请先选中你要%1的会员").arg(MemberAccountRules::ActionWord(command))));
+        return;
+    }
+    MemberAccountRules rules(App::Db());
+    const auto plan = rules.PlanStatus(listed->member.id, command, Clock::Now());
+    if (Refuse(plan.Message()) || !ListPage::Ask(plan.record.question))
+        return;
+    Prompt::Show(rules.ApplyStatus(plan.record, command).notices);
+}
+
+void CDlgMemManage::ReplaceCard()
+{
+    const ListedMember* listed = CurrentMember();
+    if (!listed)
+        return;
+    CDlgCardReplace dlg(listed->member.name, listed->member.cardNo, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    Prompt::Show(MemberAccountRules(App::Db()).ReplaceCard(listed->member.id, dlg.NewCard()).notices);
 }
 
 void CDlgMemManage::Clear()

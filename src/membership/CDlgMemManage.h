@@ -32,6 +32,11 @@ public:
     void Operate();
     void Delete();
     void Clear();
+    // "挂失", "停用", "启用", "补卡"
+    void ReportLost();
+    void Stop();
+    void Enable();
+    void ReplaceCard();
 
 private:
     // A command of the operations menu, in menu order; `group` changes where
@@ -50,6 +55,7 @@ private:
     void OnMemberShown(const ListedMember* listed, bool added);
     void ShowRow(int row, const ListedMember& listed);
     void UpdateSummary();
+    void RunStatusCommand(int command);
 
     CFilterBarGridCtrl* m_grid = nullptr;
     QPushButton* m_operate = nullptr;

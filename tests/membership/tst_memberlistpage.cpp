@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "circulation/CounterLinkInstall.h"
+#include "membership/CDlgCardReplace.h"
 #include "membership/CDlgMemEdit.h"
 #include "membership/CDlgMemManage.h"
 #include "membership/MemTypeStore.h"
@@ -73,6 +74,7 @@ private slots:
     void clearSequence_data();
     void clearSequence();
     void refreshAndLoadFailure();
+    void lossAndANewCardFromTheMenu();
 
 private:
     CDBLocal& Db() { return m_folder->Db(); }
@@ -172,7 +174,9 @@ void TestMemberListPage::pageLayout()
     QStringList entries;
     for (QAction* action : menu->actions())
         entries << (action->isSeparator() ? QStringLiteral("|") : action->text());
-    QCOMPARE(entries, QStringList{QStringLiteral("删除")});
+    QCOMPARE(entries, (QStringList{QStringLiteral("挂失"), QStringLiteral("补卡"), QStringLiteral("|"),
+                                   QStringLiteral("停用"), QStringLiteral("启用"), QStringLiteral("|"),
+                                   QStringLiteral("删除")}));
     QCOMPARE(UnnamedControls(menu), QStringList{});
     menu->hide();
 }
@@ -489,6 +493,45 @@ void TestMemberListPage::refreshAndLoadFailure()
     QCOMPARE(m_prompt->boxes.size(), 1);
     QVERIFY2(m_prompt->LastText().startsWith(QStringLiteral("用户完整信息获取失败")), qPrintable(m_prompt->LastText()));
     QCOMPARE(page.Grid()->RowCount(), 1);  // the summary row only
+}
+
+// "挂失" asks and stores the status alone; "补卡" refuses a number in use,
+// keeps the dialog open, and a free one finds the lost card again.
+void TestMemberListPage::lossAndANewCardFromTheMenu()
+{
+    AddMember(QStringLiteral("A"));
+    AddMember(QStringLiteral("B"));
+    CDlgMemManage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    CFilterBarGridCtrl* grid = page.Grid();
+    QVERIFY(grid->SelectRow(0));
+    m_prompt->Reply(true);
+    Click(&page, "btnOperate");
+    Pick(page.OperationsMenu(), QStringLiteral("挂失"));
+    QCOMPARE(m_prompt->boxes.size(), 1);
+    QCOMPARE(m_prompt->boxes[0].text, QStringLiteral("是否要挂失的会员“会员A”"));
+    QCOMPARE(Q(QStringLiteral("select mem_zhuangtai from member where mem_cId='A'")), QStringLiteral("1"));
+    QVERIFY(LastCell(grid).contains(QStringLiteral("会员总数：2")));
+    QVERIFY(Cells(grid, grid->RowCount() - 1).contains(QStringLiteral("挂失：1")));
+
+    bool accepted = false;
+    WhenModal<CDlgCardReplace>([&](CDlgCardReplace* dlg) {
+        auto* field = dlg->findChild<QLineEdit*>(QStringLiteral("newCard"));
+        field->setText(QStringLiteral("B"));
+        Click(dlg, "btnOk");
+        QCOMPARE(m_prompt->LastText(), QStringLiteral("新卡号【B】已经被【会员B】占用,请更换其他卡号"));
+        QVERIFY(dlg->isVisible());
+        field->setText(QStringLiteral("A2"));
+        Click(dlg, "btnOk");
+        accepted = dlg->result() == QDialog::Accepted;
+    });
+    QVERIFY(grid->SelectRow(0));
+    Click(&page, "btnOperate");
+    Pick(page.OperationsMenu(), QStringLiteral("补卡"));
+    QVERIFY(accepted);
+    QCOMPARE(Q(QStringLiteral("select mem_cId||'/'||mem_zhuangtai from member where mem_id=1")), QStringLiteral("A2/0"));
+    QCOMPARE(Cards(grid), (QStringList{QStringLiteral("A2"), QStringLiteral("B")}));
 }
 
 QTEST_MAIN(TestMemberListPage)
