@@ -16,7 +16,8 @@ public:
     // Adds the payment to the balance and books the top-up (action 1), in one
     // transaction; `newBalance` is the balance read back afterwards.
     DbStatus TopUp(int memberId, Money paid, int operId, Money& newBalance);
-    // Takes an amount off the balance (a settlement's account payment).
+    // Takes an amount off the balance (a settlement's account payment, the
+    // balance paid back at a cancellation).
     DbStatus DeductBalance(int memberId, Money amount);
     DbStatus UseOneLoanCount(int memberId);
     DbStatus AddReadCount(int memberId);

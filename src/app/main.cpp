@@ -4,6 +4,7 @@
 #include "catalogue/BookSearchIndex.h"
 #include "circulation/CartState.h"
 #include "circulation/CounterLinkInstall.h"
+#include "membership/CounterLink.h"
 #include "session/AppState.h"
 #include "db/DBLocal.h"
 #include "platform/Prompt.h"
@@ -91,11 +92,13 @@ int main(int argc, char* argv[])
         // the keyword search is ready before the operator first types one
         BookSearchIndex::Of(App::Db()).LoadInBackground(App::DatabasePath());
         CartState carts(App::Operator());
+        InstallCartLink(carts);
         // unreadable parameters leave the hall's name empty; nothing at start needs more
         static_cast<void>(carts.ReadLibraryInfo(App::Db()));
         CVellumstackDlg window(ProgramModules(carts), &carts);
         window.showMaximized();
         rc = app.exec();
+        CounterLink::Installed().cartHoldsEntries = nullptr;  // the carts go with this block
     }
 
     App::SetDb(nullptr);

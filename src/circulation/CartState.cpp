@@ -46,6 +46,14 @@ const MemberCart* CartState::HoldingLoan(int loanId) const
     return nullptr;
 }
 
+bool CartState::HoldsEntriesOf(int memberId) const
+{
+    const auto his = [memberId](const MemberCart& cart) {
+        return cart.member.id == memberId && !cart.entries.isEmpty();
+    };
+    return (m_current && his(*m_current)) || std::any_of(m_waiting.begin(), m_waiting.end(), his);
+}
+
 void CartState::NextCart()
 {
     if (m_waiting.isEmpty())

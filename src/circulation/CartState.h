@@ -29,6 +29,8 @@ public:
     // The cart, current or waiting, holding this loan as a return or a
     // renewal; null when none does. A loan goes into one cart once.
     const MemberCart* HoldingLoan(int loanId) const;
+    // Whether the member's cart, served or waiting, holds anything.
+    bool HoldsEntriesOf(int memberId) const;
     // Appends to the current cart; false when there is none.
     bool AddEntry(const CartEntry& entry);
     // Removes one entry (by position) or all of the current cart's entries.

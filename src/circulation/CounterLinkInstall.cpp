@@ -1,4 +1,5 @@
 #include "CounterLinkInstall.h"
+#include "CartState.h"
 #include "LoanStore.h"
 
 #include "membership/CounterLink.h"
@@ -8,4 +9,9 @@ void InstallCounterLink()
     CounterLink::Installed().countOpenLoans = [](CDBLocal& db, int memberId, int& count) {
         return LoanStore(db).CountOpenLoans(memberId, count);
     };
+}
+
+void InstallCartLink(const CartState& carts)
+{
+    CounterLink::Installed().cartHoldsEntries = [&carts](int memberId) { return carts.HoldsEntriesOf(memberId); };
 }

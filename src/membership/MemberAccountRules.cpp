@@ -1,7 +1,11 @@
 #include "MemberAccountRules.h"
 
+#include "CounterLink.h"
 #include "MemberEvents.h"
 #include "MemberStore.h"
+
+#include "accounts/AccountStore.h"
+#include "accounts/LedgerStore.h"
 
 #include "common/TextRules.h"
 #include "db/DBLocal.h"
@@ -119,6 +123,94 @@ Outcome<> MemberAccountRules::ReplaceCard(int memberId, const QString& newCard)
 {
     if (const DbStatus st = MemberStore(m_db).ReplaceCard(memberId, newCard.trimmed()); !st)
         return Outcome<>::NotDone(Notice::Failure(st.reason, QStringLiteral("错误")));
+    Announce(m_db, memberId);
+    return Outcome<>::Done();
+}
+
+Notice MemberAccountRules::CheckCancel(int memberId)
+{
+    const QString caption = QStringLiteral("提示");
+    int held = 0;
+    if (!CounterLink::Installed().CountOpenLoans(m_db, memberId, held))
+        return Notice::Refusal(QStringLiteral("获取用户借书状况失败！"), caption);
+    if (held > 0)
+        return Notice::Refusal(QStringLiteral("用户尚有未还图书存在，请先归还图书后再注销"), caption);
+    if (CounterLink::Installed().CartHoldsEntries(memberId))
+        return Notice::Refusal(QStringLiteral("该会员的小推车中还有未结算项目，不能注销"), caption);
+    return {};
+}
+
+Notice MemberAccountRules::CancelQuestion(const QString& name) const
+{
+    return Notice::Question(QStringLiteral("注销操作不可撤销，确认要注销该会员[%1]吗?").arg(name), QStringLiteral("危险操作"));
+}
+
+MemberAccountRules::CancelView MemberAccountRules::ReadForCancel(int memberId)
+{
+    CancelView view;
+    static_cast<void>(AccountStore(m_db).ReadBalance(memberId, view.balance));
+    YaJinInfo deposit;
+    if (const DbStatus st = DepositStore(m_db).LoadMemberDeposit(memberId, deposit); !st) {
+        view.depositShown = QStringLiteral("0");
+        view.readFailure = Notice::Refusal(QStringLiteral("获取押金信息出错:") + st.reason, QStringLiteral("提示"));
+        return view;
+    }
+    view.deposit = deposit;
+    view.depositShown = QString::number(deposit.amount.WholeYuan());
+    view.depositRefund = deposit.amount;
+    return view;
+}
+
+Outcome<> MemberAccountRules::Cancel(int memberId, const CancelForm& form, int operId)
+{
+    const QString caption = QStringLiteral("提示");
+    if (form.balanceRefund < Money() || form.depositRefund < Money())
+        return Outcome<>::NotDone(Notice::Refusal(QStringLiteral("退款金额不能为负数"), caption));
+    DbTransaction tx(m_db);
+    if (!tx.Ok())
+        return Outcome<>::NotDone(Notice::Failure(m_db.StatusOf(tx.Status()).reason, caption));
+    // what is stored now decides what may be paid back
+    Money balance;
+    if (const DbStatus st = AccountStore(m_db).ReadBalance(memberId, balance); !st)
+        return Outcome<>::NotDone(Notice::Failure(st.reason, caption));
+    YaJinInfo deposit;
+    const bool holds = DepositStore(m_db).LoadMemberDeposit(memberId, deposit).Ok();
+    QString refused;
+    if (form.balanceRefund > balance)
+        refused += QStringLiteral("退还余额大于用户实际余额 \r\n");
+    if (form.depositRefund > (holds ? deposit.amount : Money()))
+        refused += QStringLiteral("退还押金大于用户实际押金 \r\n");
+    if (!refused.isEmpty())
+        return Outcome<>::NotDone(Notice::Refusal(refused, caption));
+
+    if (const DbStatus st = MemberStore(m_db).SetStatus(memberId, MemberStatus::kCancelled); !st)
+        return Outcome<>::NotDone(Notice::Failure(QStringLiteral("注销用户失败：") + st.reason, caption));
+    if (holds) {
+        deposit.state = YaJinInfo::kReturned;
+        deposit.amountReturned = form.depositRefund.CutToYuan();
+        deposit.returnedTime = NowText();
+        deposit.returnedOperId = operId;
+        deposit.memo = form.remark;
+        if (const DbStatus st = DepositStore(m_db).UpdateDeposit(deposit); !st)
+            return Outcome<>::NotDone(Notice::Failure(QStringLiteral("退还押金操作失败：") + st.reason, caption));
+    }
+    // the balance paid back leaves the account
+    if (form.balanceRefund > Money())
+        if (const DbStatus st = AccountStore(m_db).DeductBalance(memberId, form.balanceRefund); !st)
+            return Outcome<>::NotDone(Notice::Failure(QStringLiteral("注销用户失败：") + st.reason, caption));
+    const Money depositPaid = holds ? form.depositRefund.CutToYuan() : Money();
+    if (depositPaid > Money() || form.balanceRefund > Money()) {
+        LedgerEntry e;
+        e.memberId = memberId;
+        e.action = LedgerAction::kRefund;
+        e.cash = depositPaid + form.balanceRefund;
+        e.operId = operId;
+        e.memo = QStringLiteral("账户注销 退押金%1 退余额%2").arg(depositPaid.Text(), form.balanceRefund.Text());
+        if (const DbStatus st = LedgerStore(m_db).AppendLedger(e); !st)
+            return Outcome<>::NotDone(Notice::Failure(QStringLiteral("流水记录失败：") + st.reason, caption));
+    }
+    if (const int rc = tx.Commit(); rc != 0)
+        return Outcome<>::NotDone(Notice::Failure(m_db.StatusOf(rc).reason, caption));
     Announce(m_db, memberId);
     return Outcome<>::Done();
 }

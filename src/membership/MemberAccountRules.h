@@ -1,6 +1,7 @@
 #pragma once
 #include "MemberRecords.h"
 
+#include "accounts/DepositStore.h"
 #include "common/Outcome.h"
 
 #include <QDateTime>
@@ -49,6 +50,30 @@ public:
     // The new number as typed: empty, the old one, or another member's are refused.
     Notice CheckNewCard(const QString& oldCard, const QString& newCard);
     Outcome<> ReplaceCard(int memberId, const QString& newCard);
+
+    // --- "注销"
+    // Refused while he holds books or his cart holds entries (they would be
+    // settled for a cancelled member).
+    Notice CheckCancel(int memberId);
+    Notice CancelQuestion(const QString& name) const;  // Yes/No
+    struct CancelView {
+        Money balance;
+        std::optional<YaJinInfo> deposit;  // his held deposit, the newest
+        QString depositShown;              // "0" for none
+        Money depositRefund;               // proposed: the held deposit
+        Notice readFailure;                // the deposit could not be read
+    };
+    CancelView ReadForCancel(int memberId);
+    struct CancelForm {
+        Money balanceRefund;
+        Money depositRefund;
+        QString remark;
+    };
+    // One transaction: the member cancelled, his held deposit returned with
+    // its refund, the balance lowered by its refund, the ledger row for the
+    // cash paid out. The refunds are checked against what is stored inside
+    // the transaction.
+    Outcome<> Cancel(int memberId, const CancelForm& form, int operId);
 
 private:
     CDBLocal& m_db;

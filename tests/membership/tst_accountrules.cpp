@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
 #include "common/Clock.h"
+#include "circulation/CartState.h"
+#include "circulation/CounterLinkInstall.h"
+#include "membership/CounterLink.h"
 #include "membership/MemberAccountRules.h"
 #include "membership/MemberEvents.h"
 
@@ -29,9 +32,22 @@ private slots:
     void aStopFreezesTheMembership();
     void aNewCard_data();
     void aNewCard();
+    void cancellationIsRefusedWhileHeHoldsSomething_data();
+    void cancellationIsRefusedWhileHeHoldsSomething();
+    void cancellationPaysBackAndLowersTheBalance_data();
+    void cancellationPaysBackAndLowersTheBalance();
+    void cancellationRefundsAreCheckedAgainstTheFile_data();
+    void cancellationRefundsAreCheckedAgainstTheFile();
 
 private:
     CDBLocal& Db() { return m_folder->Db(); }
+    // A deposit of `amount` held (state 0) or returned (1), oldest first.
+    void Deposit(int amount, int state)
+    {
+        QCOMPARE(Db().Execute(QStringLiteral("insert into yajin(mem_id,yj_je,yj_zht,yj_sdate) values(1,?,?,'2024-01-01')"),
+                              {amount, state}),
+                 0);
+    }
     QString Q(const QString& sql) { return m_folder->Scalar(sql); }
 
     std::unique_ptr<TestDataFolder> m_folder;
@@ -182,6 +198,105 @@ void TestAccountRules::aNewCard()
     // 李四's card was lost: the new one finds it again
     QVERIFY(rules.ReplaceCard(2, typed).done);
     QCOMPARE(Q(QStringLiteral("select mem_cId||'/'||mem_zhuangtai from member where mem_id=2")), QStringLiteral("C/0"));
+}
+
+void TestAccountRules::cancellationIsRefusedWhileHeHoldsSomething_data()
+{
+    QTest::addColumn<bool>("openLoan");
+    QTest::addColumn<bool>("cartEntry");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a book not returned") << true << false << "用户尚有未还图书存在，请先归还图书后再注销";
+    QTest::newRow("an entry in his waiting cart") << false << true << "该会员的小推车中还有未结算项目，不能注销";
+    QTest::newRow("nothing held") << false << false << "";
+}
+
+void TestAccountRules::cancellationIsRefusedWhileHeHoldsSomething()
+{
+    QFETCH(bool, openLoan);
+    QFETCH(bool, cartEntry);
+    QFETCH(QString, refusal);
+    InstallCounterLink();
+    CartState carts;
+    InstallCartLink(carts);
+    if (openLoan)
+        QCOMPARE(Db().Execute(QStringLiteral("insert into bookbrow(bookbor_dzid,bookbor_tsid,bookbor_bookstau) values(1,1,2)")), 0);
+    if (cartEntry) {
+        MemberCart his;
+        his.member.id = 1;
+        carts.SwitchTo(&his);
+        carts.AddEntry(CartEntry::Borrow(BookRecord()));
+        MemberCart other;
+        other.member.id = 2;
+        carts.SwitchTo(&other);  // his waits
+    }
+    QCOMPARE(MemberAccountRules(Db()).CheckCancel(1).text, refusal);
+    CounterLink::Installed().cartHoldsEntries = nullptr;
+}
+
+void TestAccountRules::cancellationPaysBackAndLowersTheBalance_data()
+{
+    QTest::addColumn<QString>("balanceRefund");
+    QTest::addColumn<QString>("depositRefund");
+    QTest::addColumn<QString>("ledger");   // cash|memo, empty for no row
+    QTest::addColumn<QString>("balance");
+    QTest::newRow("both paid back") << "30" << "200" << "230.0|账户注销 退押金200.00 退余额30.00" << "20.0";
+    // nothing paid out: no ledger row, but the deposit is returned all the same
+    QTest::newRow("nothing paid back") << "0" << "0" << "" << "50.0";
+}
+
+void TestAccountRules::cancellationPaysBackAndLowersTheBalance()
+{
+    QFETCH(QString, balanceRefund);
+    QFETCH(QString, depositRefund);
+    QFETCH(QString, ledger);
+    QFETCH(QString, balance);
+    Deposit(100, 1);  // an old one, returned long ago
+    Deposit(200, 0);
+    MemberAccountRules rules(Db());
+    const MemberAccountRules::CancelView view = rules.ReadForCancel(1);
+    QCOMPARE(view.depositShown, QStringLiteral("200"));
+    QCOMPARE(view.depositRefund, Money::FromYuan(200));
+    QCOMPARE(view.balance, Money::FromYuan(50));
+    QSignalSpy announced(&MemberEvents::Instance(), &MemberEvents::MemberChanged);
+    const Outcome<> out = rules.Cancel(1, {Money::FromText(balanceRefund), Money::FromText(depositRefund), QStringLiteral("搬家")}, 1);
+    QVERIFY(out.done);
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'/'||mem_zhye from member where mem_id=1")), QStringLiteral("9/") + balance);
+    QCOMPARE(Q(QStringLiteral("select group_concat(yj_je||':'||yj_zht||':'||yj_jet, ' ') from (select * from yajin order by yj_id)")),
+             QStringLiteral("100:1:0 200:1:") + QString::number(depositRefund.toInt()));
+    QCOMPARE(Q(QStringLiteral("select ifnull((select xianjin||'|'||memo from liushui where action=3), '')")), ledger);
+}
+
+void TestAccountRules::cancellationRefundsAreCheckedAgainstTheFile_data()
+{
+    QTest::addColumn<QString>("balanceRefund");
+    QTest::addColumn<QString>("depositRefund");
+    QTest::addColumn<bool>("heldDeposit");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("more than the balance") << "50.01" << "0" << true << "退还余额大于用户实际余额 \r\n";
+    QTest::newRow("more than the deposit") << "0" << "201" << true << "退还押金大于用户实际押金 \r\n";
+    QTest::newRow("a deposit already returned") << "0" << "100" << false << "退还押金大于用户实际押金 \r\n";
+    QTest::newRow("both") << "60" << "300" << true << "退还余额大于用户实际余额 \r\n退还押金大于用户实际押金 \r\n";
+    QTest::newRow("below zero") << "-1" << "0" << true << "退款金额不能为负数";
+}
+
+void TestAccountRules::cancellationRefundsAreCheckedAgainstTheFile()
+{
+    QFETCH(QString, balanceRefund);
+    QFETCH(QString, depositRefund);
+    QFETCH(bool, heldDeposit);
+    QFETCH(QString, refusal);
+    Deposit(100, 1);
+    if (heldDeposit)
+        Deposit(200, 0);
+    const Outcome<> out =
+        MemberAccountRules(Db()).Cancel(1, {Money::FromText(balanceRefund), Money::FromText(depositRefund), {}}, 1);
+    QVERIFY(!out.done);
+    QCOMPARE(out.Message().text, refusal);
+    // nothing written
+    QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'/'||mem_zhye from member where mem_id=1")), QStringLiteral("0/50.0"));
+    QCOMPARE(Q(QStringLiteral("select count(*) from liushui")), QStringLiteral("0"));
+    QCOMPARE(Q(QStringLiteral("select group_concat(yj_zht) from yajin")), heldDeposit ? QStringLiteral("1,0") : QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(TestAccountRules)
