@@ -1,6 +1,7 @@
 #include "CDlgMemManage.h"
 #include "CDlgCardReplace.h"
 #include "CDlgMemEdit.h"
+#include "CDlgMemLogout.h"
 #include "MemberAccountRules.h"
 #include "ListPageSupport.h"
 #include "MemberCache.h"
@@ -48,7 +49,7 @@ const CDlgMemManage::Operation CDlgMemManage::kOperations[] = {
     {"续期", 0, nullptr},
     {"挂失", 1, &CDlgMemManage::ReportLost},
     {"补卡", 1, &CDlgMemManage::ReplaceCard},
-    {"注销", 2, nullptr},
+    {"注销", 2, &CDlgMemManage::CancelMember},
     {"停用", 3, &CDlgMemManage::Stop},
     {"启用", 3, &CDlgMemManage::Enable},
     {"删除", 4, &CDlgMemManage::Delete},
@@ -265,6 +266,23 @@ void CDlgMemManage::ReplaceCard()
     if (dlg.exec() != QDialog::Accepted)
         return;
     Prompt::Show(MemberAccountRules(App::Db()).ReplaceCard(listed->member.id, dlg.NewCard()).notices);
+}
+
+// "注销": refused while he holds books or cart entries; asked; then the dialog.
+void CDlgMemManage::CancelMember()
+{
+    if (!CheckPermission(Perm::MemberModify))
+        return;
+    const ListedMember* listed = CurrentMember();
+    if (!listed) {
+        Prompt::Show(Notice::Note(QStringLiteral("请先选中你要注销的会员")));
+        return;
+    }
+    MemberAccountRules rules(App::Db());
+    if (Refuse(rules.CheckCancel(listed->member.id)) || !ListPage::Ask(rules.CancelQuestion(listed->member.name)))
+        return;
+    CDlgMemLogout dlg(listed->Copy(), this);
+    dlg.exec();  // the row leaves the list through the member cache
 }
 
 void CDlgMemManage::Clear()

@@ -37,6 +37,7 @@ public:
     void Stop();
     void Enable();
     void ReplaceCard();
+    void CancelMember();  // "注销"
 
 private:
     // A command of the operations menu, in menu order; `group` changes where

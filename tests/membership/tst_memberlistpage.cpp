@@ -4,12 +4,14 @@
 #include "circulation/CounterLinkInstall.h"
 #include "membership/CDlgCardReplace.h"
 #include "membership/CDlgMemEdit.h"
+#include "membership/CDlgMemLogout.h"
 #include "membership/CDlgMemManage.h"
 #include "membership/MemTypeStore.h"
 #include "membership/MemberEvents.h"
 #include "membership/MemberListRules.h"
 #include "widgets/CFilterBarGridCtrl.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QMenu>
 
@@ -75,6 +77,7 @@ private slots:
     void clearSequence();
     void refreshAndLoadFailure();
     void lossAndANewCardFromTheMenu();
+    void cancellationFromTheMenu();
 
 private:
     CDBLocal& Db() { return m_folder->Db(); }
@@ -175,8 +178,8 @@ void TestMemberListPage::pageLayout()
     for (QAction* action : menu->actions())
         entries << (action->isSeparator() ? QStringLiteral("|") : action->text());
     QCOMPARE(entries, (QStringList{QStringLiteral("挂失"), QStringLiteral("补卡"), QStringLiteral("|"),
-                                   QStringLiteral("停用"), QStringLiteral("启用"), QStringLiteral("|"),
-                                   QStringLiteral("删除")}));
+                                   QStringLiteral("注销"), QStringLiteral("|"), QStringLiteral("停用"),
+                                   QStringLiteral("启用"), QStringLiteral("|"), QStringLiteral("删除")}));
     QCOMPARE(UnnamedControls(menu), QStringList{});
     menu->hide();
 }
@@ -532,6 +535,52 @@ void TestMemberListPage::lossAndANewCardFromTheMenu()
     QVERIFY(accepted);
     QCOMPARE(Q(QStringLiteral("select mem_cId||'/'||mem_zhuangtai from member where mem_id=1")), QStringLiteral("A2/0"));
     QCOMPARE(Cards(grid), (QStringList{QStringLiteral("A2"), QStringLiteral("B")}));
+}
+
+// "注销": refused while a book is out, then asked, and the dialog pays back
+// what it is told once "财务已结清" is ticked; the row leaves the list.
+void TestMemberListPage::cancellationFromTheMenu()
+{
+    const int a = AddMember(QStringLiteral("A"));
+    AddMember(QStringLiteral("B"));
+    QCOMPARE(Db().Execute(QStringLiteral("update member set mem_zhye=50 where mem_id=?"), {a}), 0);
+    QCOMPARE(Db().Execute(QStringLiteral("insert into yajin(mem_id,yj_je,yj_zht,yj_sdate) values(?,200,0,'2024-01-01')"),
+                          {a}),
+             0);
+    AddLoan(a, 2);
+    CDlgMemManage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    CFilterBarGridCtrl* grid = page.Grid();
+    QVERIFY(grid->SelectRow(0));
+    Click(&page, "btnOperate");
+    Pick(page.OperationsMenu(), QStringLiteral("注销"));
+    QCOMPARE(m_prompt->LastText(), QStringLiteral("用户尚有未还图书存在，请先归还图书后再注销"));
+    QCOMPARE(Q(QStringLiteral("select mem_zhuangtai from member where mem_id=?"), {a}), QStringLiteral("0"));
+
+    QCOMPARE(Db().Execute(QStringLiteral("update bookbrow set bookbor_bookstau=1")), 0);
+    m_prompt->Reply(true);
+    bool accepted = false;
+    WhenModal<CDlgMemLogout>([&](CDlgMemLogout* dlg) {
+        QCOMPARE(dlg->findChild<QLineEdit*>(QStringLiteral("deposit"))->text(), QStringLiteral("200"));
+        QCOMPARE(dlg->findChild<QLineEdit*>(QStringLiteral("depositRefund"))->text(), QStringLiteral("200"));
+        auto* ok = dlg->findChild<QPushButton*>(QStringLiteral("btnOk"));
+        QVERIFY(!ok->isEnabled());
+        dlg->findChild<QLineEdit*>(QStringLiteral("balanceRefund"))->setText(QStringLiteral("30"));
+        dlg->findChild<QCheckBox*>(QStringLiteral("settled"))->click();
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(UnnamedControls(dlg), QStringList{});
+        ok->click();
+        accepted = dlg->result() == QDialog::Accepted;
+    });
+    QVERIFY(grid->SelectRow(0));
+    Click(&page, "btnOperate");
+    Pick(page.OperationsMenu(), QStringLiteral("注销"));
+    QVERIFY(accepted);
+    QCOMPARE(m_prompt->boxes.last().text, QStringLiteral("注销操作不可撤销，确认要注销该会员[会员A]吗?"));
+    QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'/'||mem_zhye from member where mem_id=?"), {a}), QStringLiteral("9/20.0"));
+    QCOMPARE(Q(QStringLiteral("select xianjin from liushui where action=3")), QStringLiteral("230.0"));
+    QCOMPARE(Cards(grid), QStringList{QStringLiteral("B")});
 }
 
 QTEST_MAIN(TestMemberListPage)
