@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "catalogue/BookSearchIndex.h"
 #include "circulation/CartState.h"
+#include "circulation/CDlgPay.h"
 #include "circulation/CounterLinkInstall.h"
 #include "membership/CounterLink.h"
 #include "session/AppState.h"
@@ -74,6 +75,7 @@ int main(int argc, char* argv[])
         return 0;
 
     InstallCounterLink();
+    InstallRenewalSettlement();
     auto db = std::make_unique<CDBLocal>();
     App::SetDb(db.get());
     if (!Startup::OpenDatabase(*db, App::DatabasePath(), App::Cfg())) {

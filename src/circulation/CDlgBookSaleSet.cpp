@@ -1,7 +1,7 @@
-#include "widgets/PageLook.h"
 #include "CDlgBookSaleSet.h"
 
 #include "platform/Prompt.h"
+#include "widgets/PageLook.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

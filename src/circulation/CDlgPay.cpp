@@ -1,13 +1,13 @@
-#include "widgets/PageLook.h"
 #include "CDlgPay.h"
 #include "CartRules.h"
 #include "CartState.h"
 
 #include "common/Clock.h"
-
+#include "membership/CounterLink.h"
 #include "membership/MemberStore.h"
 #include "platform/Prompt.h"
 #include "session/AppState.h"
+#include "widgets/PageLook.h"
 
 #include <QCheckBox>
 #include <QDoubleValidator>
@@ -242,4 +242,21 @@ bool SettleCurrentCart(CartState& carts, QWidget* parent)
         return false;
     carts.NextCart();
     return true;
+}
+
+void InstallRenewalSettlement()
+{
+    CounterLink::Installed().settleRenewal = [](QWidget* parent, const RenewalToSettle& r) {
+        // a cart of its own: the renewal alone, for the member as stored now
+        MemberCart cart;
+        if (!MemberStore(App::Db()).LoadMemberCartById(r.memberId, cart))
+            return false;
+        MemRenewal renewal;
+        renewal.expiry = r.expiry;
+        renewal.leftTimes = r.leftTimes;
+        renewal.amount = r.amount;
+        cart.entries << CartEntry::Extend(renewal);
+        CDlgPay pay(cart, App::Operator(), parent);
+        return pay.exec() == QDialog::Accepted;  // left unpaid: nothing of it is kept
+    };
 }

@@ -14,6 +14,10 @@ class QPushButton;
 
 // "结算": takes the payment for a cart and records it. Closes with OK once
 // the cart is settled (its entries are gone then); "取消" leaves it as it was.
+// Gives the member list the payment of a renewal (see CounterLink). Called
+// once at start-up, beside InstallCounterLink.
+void InstallRenewalSettlement();
+
 class CDlgPay : public QDialog {
     Q_OBJECT
 public:

@@ -1,4 +1,3 @@
-#include "widgets/PageLook.h"
 #include "CDlgMemEdit.h"
 #include "CDlgFeeBuJiao.h"
 
@@ -7,6 +6,7 @@
 #include "platform/Prompt.h"
 #include "session/AppState.h"
 #include "session/Permissions.h"
+#include "widgets/PageLook.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,6 +2,9 @@
 #include "CDlgCardReplace.h"
 #include "CDlgMemEdit.h"
 #include "CDlgMemLogout.h"
+#include "CDlgMemXuQi.h"
+#include "CounterLink.h"
+#include "MemberStore.h"
 #include "MemberAccountRules.h"
 #include "ListPageSupport.h"
 #include "MemberCache.h"
@@ -11,6 +14,7 @@
 #include "db/Backup.h"
 #include "platform/Prompt.h"
 #include "session/AppState.h"
+#include "session/Config.h"
 #include "shell/PermissionCheck.h"
 #include "widgets/CFilterBarGridCtrl.h"
 
@@ -46,7 +50,7 @@ bool Refuse(const Notice& notice)
 
 // The account operations join this list at their places as they get handlers.
 const CDlgMemManage::Operation CDlgMemManage::kOperations[] = {
-    {"续期", 0, nullptr},
+    {"续期", 0, &CDlgMemManage::Renew},
     {"挂失", 1, &CDlgMemManage::ReportLost},
     {"补卡", 1, &CDlgMemManage::ReplaceCard},
     {"注销", 2, &CDlgMemManage::CancelMember},
@@ -266,6 +270,33 @@ void CDlgMemManage::ReplaceCard()
     if (dlg.exec() != QDialog::Accepted)
         return;
     Prompt::Show(MemberAccountRules(App::Db()).ReplaceCard(listed->member.id, dlg.NewCard()).notices);
+}
+
+// "续期": the dialog, then the payment of the renewal alone; the row
+// follows once it is settled, and nothing is kept when it is not.
+void CDlgMemManage::Renew()
+{
+    if (!CheckPermission(Perm::MemberModify))
+        return;
+    const ListedMember* listed = CurrentMember();
+    if (!listed)
+        return;
+    // as stored now, not as the list read him
+    MemberAndType stored;
+    if (const DbStatus st = MemberStore(App::Db()).LoadMemberCartById(listed->member.id, stored); !st) {
+        Prompt::Error(st.reason, QStringLiteral("提示"));
+        return;
+    }
+    if (stored.member.status == MemberStatus::kCancelled) {
+        Prompt::Show(Notice::Refusal(QStringLiteral("注销用户不能再续费"), QStringLiteral("提示")));
+        return;
+    }
+    MemberStore(App::Db()).FillExpiry(stored.member, stored.type.validMonths);
+    CDlgMemXuQi dlg(stored, App::Cfg().Int(Cfg::WarnExpDays), this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const MemberAccountRules::Renewal r = dlg.Result();
+    CounterLink::Installed().SettleRenewal(this, {stored.member.id, r.expiry, r.leftTimes, r.amount});
 }
 
 // "注销": refused while he holds books or cart entries; asked; then the dialog.

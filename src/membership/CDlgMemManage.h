@@ -38,6 +38,7 @@ public:
     void Enable();
     void ReplaceCard();
     void CancelMember();  // "注销"
+    void Renew();         // "续期"
 
 private:
     // A command of the operations menu, in menu order; `group` changes where

@@ -1,10 +1,12 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
+#include "circulation/CDlgPay.h"
 #include "circulation/CounterLinkInstall.h"
 #include "membership/CDlgCardReplace.h"
 #include "membership/CDlgMemEdit.h"
 #include "membership/CDlgMemLogout.h"
+#include "membership/CDlgMemXuQi.h"
 #include "membership/CDlgMemManage.h"
 #include "membership/MemTypeStore.h"
 #include "membership/MemberEvents.h"
@@ -13,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDateEdit>
+#include <QSpinBox>
 #include <QMenu>
 
 namespace {
@@ -78,6 +82,8 @@ private slots:
     void refreshAndLoadFailure();
     void lossAndANewCardFromTheMenu();
     void cancellationFromTheMenu();
+    void renewalIsStoredOnlyWhenPaid_data();
+    void renewalIsStoredOnlyWhenPaid();
 
 private:
     CDBLocal& Db() { return m_folder->Db(); }
@@ -120,6 +126,7 @@ private:
 void TestMemberListPage::init()
 {
     InstallCounterLink();  // as the app does at start-up
+    InstallRenewalSettlement();
     m_prompt = std::make_unique<Prompt::RecordingPrompt>();
     m_folder = std::make_unique<TestDataFolder>();
     App::Cfg().Write(Cfg::DbAutoBk, QStringLiteral("0"));
@@ -177,9 +184,10 @@ void TestMemberListPage::pageLayout()
     QStringList entries;
     for (QAction* action : menu->actions())
         entries << (action->isSeparator() ? QStringLiteral("|") : action->text());
-    QCOMPARE(entries, (QStringList{QStringLiteral("挂失"), QStringLiteral("补卡"), QStringLiteral("|"),
-                                   QStringLiteral("注销"), QStringLiteral("|"), QStringLiteral("停用"),
-                                   QStringLiteral("启用"), QStringLiteral("|"), QStringLiteral("删除")}));
+    QCOMPARE(entries, (QStringList{QStringLiteral("续期"), QStringLiteral("|"), QStringLiteral("挂失"),
+                                   QStringLiteral("补卡"), QStringLiteral("|"), QStringLiteral("注销"), QStringLiteral("|"),
+                                   QStringLiteral("停用"), QStringLiteral("启用"), QStringLiteral("|"),
+                                   QStringLiteral("删除")}));
     QCOMPARE(UnnamedControls(menu), QStringList{});
     menu->hide();
 }
@@ -581,6 +589,50 @@ void TestMemberListPage::cancellationFromTheMenu()
     QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'/'||mem_zhye from member where mem_id=?"), {a}), QStringLiteral("9/20.0"));
     QCOMPARE(Q(QStringLiteral("select xianjin from liushui where action=3")), QStringLiteral("230.0"));
     QCOMPARE(Cards(grid), QStringList{QStringLiteral("B")});
+}
+
+void TestMemberListPage::renewalIsStoredOnlyWhenPaid_data()
+{
+    QTest::addColumn<bool>("paid");
+    QTest::newRow("paid") << true;
+    // left without settling: nothing of it stays, neither stored nor in a cart
+    QTest::newRow("not paid") << false;
+}
+
+void TestMemberListPage::renewalIsStoredOnlyWhenPaid()
+{
+    QFETCH(bool, paid);
+    const int a = AddMember(QStringLiteral("A"), 0, QStringLiteral("2099-01-31"));
+    QCOMPARE(Db().Execute(QStringLiteral("update membertype set mem_type_huifei=30")), 0);
+    CDlgMemManage page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(page.Grid()->SelectRow(0));
+    QString amount, expiry;
+    WhenModal<CDlgMemXuQi>([&](CDlgMemXuQi* dlg) {
+        dlg->findChild<QSpinBox*>(QStringLiteral("periods"))->setValue(2);
+        amount = dlg->findChild<QLineEdit*>(QStringLiteral("amount"))->text();
+        expiry = dlg->findChild<QDateEdit*>(QStringLiteral("newExpiry"))->date().toString(Qt::ISODate);
+        QCOMPARE(UnnamedControls(dlg), QStringList{});
+        Click(dlg, "btnOk");
+    });
+    bool shown = false;
+    WhenModal<CDlgPay>([&](CDlgPay* pay) {
+        shown = true;
+        QCOMPARE(pay->State().Total(), Money::FromYuan(60));
+        m_prompt->Reply(true);  // "确认"
+        Click(pay, paid ? "btnSettle" : "btnCancel");
+    });
+    Click(&page, "btnOperate");
+    Pick(page.OperationsMenu(), QStringLiteral("续期"));
+    QCOMPARE(amount, QStringLiteral("60"));
+    QCOMPARE(expiry, QStringLiteral("2101-01-31"));  // two periods of twelve months
+    QVERIFY(shown);
+    QCOMPARE(Q(QStringLiteral("select mem_dgqsj from member where mem_id=?"), {a}),
+             paid ? QStringLiteral("2101-01-31") : QStringLiteral("2099-01-31"));
+    QCOMPARE(Q(QStringLiteral("select count(*) from liushui")), paid ? QStringLiteral("1") : QStringLiteral("0"));
+    // the row follows what is stored
+    QVERIFY(Cells(page.Grid(), 0).contains(paid ? QStringLiteral("2101-01-31") : QStringLiteral("2099-01-31")));
 }
 
 QTEST_MAIN(TestMemberListPage)
