@@ -47,12 +47,10 @@ CDlgBookSaleSet::CDlgBookSaleSet(const BookRecord& book, Rate discount, QWidget*
     form->addRow(QStringLiteral("折扣:"), factor);
     form->addRow(QStringLiteral("折后总价:"), m_amount);
 
-    auto* ok = Named(new QPushButton(QStringLiteral("确定"), this), "btnOk", QStringLiteral("确定"));
-    ok->setDefault(true);
-    auto* cancel = Named(new QPushButton(QStringLiteral("取消"), this), "btnCancel", QStringLiteral("取消"));
+    QPushButton* ok = nullptr;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(PageLook::ButtonRow({ok, cancel}, Qt::AlignRight));
+    layout->addLayout(PageLook::OkCancel(this, &ok));
 
     const Outcome<SaleSetRules::Figures> opening = SaleSetRules::Opening(m_book, m_discount);
     m_figures = opening.record;
@@ -61,7 +59,6 @@ CDlgBookSaleSet::CDlgBookSaleSet(const BookRecord& book, Rate discount, QWidget*
 
     connect(m_quantity, &QSpinBox::valueChanged, this, &CDlgBookSaleSet::QuantityChanged);
     connect(ok, &QPushButton::clicked, this, &CDlgBookSaleSet::Confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_quantity->setFocus();
 }
 

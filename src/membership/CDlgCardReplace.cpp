@@ -27,14 +27,11 @@ CDlgCardReplace::CDlgCardReplace(const QString& name, const QString& oldCard, QW
     form->addRow(QStringLiteral("会员姓名"), nameField);
     form->addRow(QStringLiteral("原始卡号"), oldField);
     form->addRow(QStringLiteral("新卡号"), m_newCard);
-    auto* ok = Named(new QPushButton(QStringLiteral("确定"), this), "btnOk", QStringLiteral("确定"));
-    ok->setDefault(true);
-    auto* cancel = Named(new QPushButton(QStringLiteral("取消"), this), "btnCancel", QStringLiteral("取消"));
+    QPushButton* ok = nullptr;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(PageLook::ButtonRow({ok, cancel}, Qt::AlignRight));
+    layout->addLayout(PageLook::OkCancel(this, &ok));
     connect(ok, &QPushButton::clicked, this, &CDlgCardReplace::Confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_newCard->setFocus();
 }
 

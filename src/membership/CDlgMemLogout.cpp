@@ -48,15 +48,12 @@ CDlgMemLogout::CDlgMemLogout(const MemberAndType& m, QWidget* parent) : QDialog(
     form->addRow(QStringLiteral("押金退款"), m_depositRefund);
     form->addRow(QStringLiteral("备注"), m_remark);
     form->addRow(QString(), m_settled);
-    m_ok = Named(new QPushButton(QStringLiteral("确定"), this), "btnOk", QStringLiteral("确定"));
-    m_ok->setEnabled(false);  // until the money is settled at the desk
-    auto* cancel = Named(new QPushButton(QStringLiteral("取消"), this), "btnCancel", QStringLiteral("取消"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(PageLook::ButtonRow({m_ok, cancel}, Qt::AlignRight));
+    layout->addLayout(PageLook::OkCancel(this, &m_ok));
+    m_ok->setEnabled(false);  // until the money is settled at the desk
     connect(m_settled, &QCheckBox::toggled, m_ok, &QPushButton::setEnabled);
     connect(m_ok, &QPushButton::clicked, this, &CDlgMemLogout::Confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     Prompt::Show(view.readFailure);
 }
 

@@ -55,14 +55,11 @@ CDlgMemXuQi::CDlgMemXuQi(const MemberAndType& member, int expDays, QWidget* pare
     m_expiry->setCalendarPopup(true);
     form->addRow(QStringLiteral("续期到期"), m_expiry);
 
-    auto* ok = Named(new QPushButton(QStringLiteral("确定"), this), "btnOk", QStringLiteral("确定"));
-    ok->setDefault(true);
-    auto* cancel = Named(new QPushButton(QStringLiteral("取消"), this), "btnCancel", QStringLiteral("取消"));
+    QPushButton* ok = nullptr;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(PageLook::ButtonRow({ok, cancel}, Qt::AlignRight));
+    layout->addLayout(PageLook::OkCancel(this, &ok));
     connect(ok, &QPushButton::clicked, this, &CDlgMemXuQi::Confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_periods, &QSpinBox::valueChanged, this, &CDlgMemXuQi::Work);
     Work();
 }

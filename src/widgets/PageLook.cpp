@@ -1,5 +1,6 @@
 #include "widgets/PageLook.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QPalette>
 #include <QPushButton>
@@ -21,6 +22,15 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent)
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+QHBoxLayout* OkCancel(QDialog* dialog, QPushButton** ok)
+{
+    *ok = Named(new QPushButton(QStringLiteral("确定"), dialog), "btnOk", QStringLiteral("确定"));
+    (*ok)->setDefault(true);
+    auto* cancel = Named(new QPushButton(QStringLiteral("取消"), dialog), "btnCancel", QStringLiteral("取消"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return ButtonRow({*ok, cancel}, Qt::AlignRight);
 }
 
 QHBoxLayout* ButtonRow(const QList<QPushButton*>& buttons, Qt::AlignmentFlag side)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QBoxLayout;
+class QDialog;
 class QHBoxLayout;
 class QLayout;
 class QPushButton;
@@ -34,6 +35,10 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent);
 // The buttons in a row, pushed to the left (or, for a dialog's closing
 // buttons, to the right).
 QHBoxLayout* ButtonRow(const QList<QPushButton*>& buttons, Qt::AlignmentFlag side = Qt::AlignLeft);
+
+// A dialog's closing buttons to the right: "确定" (`*ok`, the default
+// button: the dialog decides what it does) and "取消", which rejects it.
+QHBoxLayout* OkCancel(QDialog* dialog, QPushButton** ok);
 
 // The list pages' one layout: the buttons in a row over `body`, which takes
 // the rest of the page, 8 from its edges.
