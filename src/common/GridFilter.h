@@ -86,6 +86,10 @@ public:
         const qsizetype places = cell.size() - m_n + 1;
         qsizetype at = 0;
 #ifdef __SSE2__
+        // one or two characters: a place whose first and last fit is a
+        // match, and the whole cell is looked at without a branch per place
+        // (half the cells match a common letter: a guess per place misses)
+        unsigned any = 0;
         for (; at < places && p + at + m_n - 1 + 8 <= readableEnd; at += 8) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + m_n - 1));
@@ -93,14 +97,19 @@ public:
                 unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, m_first), _mm_cmpeq_epi16(b, m_last))));
             if (places - at < 8)
                 mask &= (1u << (2 * (places - at))) - 1;  // places past the cell's own
+            if (m_n <= 2) {
+                any |= mask;
+                continue;
+            }
             while (mask) {
                 const int lane = __builtin_ctz(mask) / 2;
-                if (m_n <= 2 ||
-                    std::memcmp(p + at + lane + 1, m_want + 1, size_t(m_n - 2) * sizeof(char16_t)) == 0)
+                if (std::memcmp(p + at + lane + 1, m_want + 1, size_t(m_n - 2) * sizeof(char16_t)) == 0)
                     return true;
                 mask &= ~(3u << (2 * lane));
             }
         }
+        if (any)
+            return true;
 #endif
         for (; at < places; ++at)
             if (p[at] == m_want[0] && std::memcmp(p + at, m_want, size_t(m_n) * sizeof(char16_t)) == 0)

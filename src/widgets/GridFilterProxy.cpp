@@ -194,10 +194,14 @@ void GridFilterProxy::RebuildVisible()
         if (substring || oneKeyword) {
             const GridFilter::Finder finder(substring ? term.needle : term.last);
             const char16_t* end = folded.End();
+            // every row written, the count moved on by a match: no branch to guess
+            m_visible.resize(m_order.size());
+            size_t shown = 0;
             for (int row : m_order) {
-                if (finder.In(folded.Cell(row), end))
-                    m_visible.push_back(row);
+                m_visible[shown] = row;
+                shown += finder.In(folded.Cell(row), end) ? 1 : 0;
             }
+            m_visible.resize(shown);
         } else {
             for (int row : m_order) {
                 if (GridFilter::Passes(term, folded.Cell(row), numbers[row]))
