@@ -52,15 +52,14 @@ BorrowerPanel BorrowPageRules::Panel(const MemberCart* cart, const HolidaySettin
     p.sex = cart->member.sex;
     const int limit = BorrowRules::HolidayLoanLimit(cart->type.bookLimit, cart, holiday, today);
     p.limit = QString::number(limit);
-    int held = 0;
-    const DbStatus st = LoanStore(m_db).CountOpenLoans(cart->member.id, held);
-    if (!st) {
-        failure = Notice::Failure(st.reason, QString());
+    const Outcome<QString> held = BorrowRules(m_db).HeldBooks(cart->member.id);
+    if (!held.done) {
+        failure = held.Message();
         p.counted = false;
         return p;
     }
-    p.borrowed = QString::number(held);
-    p.allowance = limit - held;
+    p.borrowed = held.record;
+    p.allowance = limit - held.record.toInt();
     p.left = cart->type.feeMode == MemTypeInfo::kCountCard ? QString::number(cart->member.leftTimes)
                                                            : QStringLiteral("不限");
     return p;

@@ -89,6 +89,14 @@ Notice BorrowRules::CheckHistory(const MemberCart& cart, const BookRecord& row)
     return {};
 }
 
+Outcome<QString> BorrowRules::HeldBooks(int memberId)
+{
+    int held = 0;
+    if (const DbStatus st = LoanStore(m_db).CountOpenLoans(memberId, held); !st)
+        return Outcome<QString>::NotDone(Notice::Failure(st.reason, QString()));
+    return Outcome<QString>::Done(QString::number(held));
+}
+
 Notice BorrowRules::AllOut()
 {
     return Notice::Refusal(QString::fromUtf8(kAllOut), QStringLiteral("提醒"));

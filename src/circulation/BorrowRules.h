@@ -28,6 +28,9 @@ public:
 
     // "正常", "已挂失", "已停用", "已注销", "未缴纳押金", "状态出错".
     static QString StatusName(int status);
+    // The member's open loans as the counter pages show them ("%d"); a
+    // failed count is not done and says why (no caption).
+    Outcome<QString> HeldBooks(int memberId);
     // A picked member: expired (checked first), not normal, or a count card
     // used up is refused. `today` is "%Y-%m-%d".
     static Notice CheckMember(const MemberCart& cart, const QString& today);

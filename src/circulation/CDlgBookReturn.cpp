@@ -1,8 +1,8 @@
 #include "CDlgBookReturn.h"
+#include "BorrowRules.h"
 #include "CCounterCartBar.h"
 #include "CartState.h"
 #include "CounterLook.h"
-#include "LoanStore.h"
 
 #include "membership/CMemberPicker.h"
 #include "platform/Prompt.h"
@@ -24,10 +24,7 @@ using CounterLook::Value;
 
 namespace {
 
-struct Column {
-    const char* title;
-    int width;
-};
+using CounterLook::Column;
 
 const Column kLoanColumns[] = {{"会员卡号", 50}, {"会员姓名", 40}, {"自编条码", 40}, {"图书名称", 80}, {"作者", 40},
                                {"出版社", 40},   {"所在书架", 40}, {"借书日期", 60}, {"应还日期", 60}};
@@ -53,13 +50,7 @@ CDlgBookReturn::CDlgBookReturn(CartState& carts, QWidget* parent) : CModulePage(
     m_refresh->setDefault(true);
     m_title = Value("bookTitle", QStringLiteral("书名"), blue, this);
 
-    m_grid = new CFilterBarGridCtrl(this);
-    m_grid->setObjectName(QStringLiteral("loans"));
-    m_grid->setAccessibleName(QStringLiteral("借阅记录"));
-    m_grid->ApplyListDefaults(true);
-    m_grid->EnableRowHeader(true, CFilterBarGridCtrl::kInitialRowHeaderWidth);
-    for (const auto& c : kLoanColumns)
-        m_grid->InsertColumn(-1, QString::fromUtf8(c.title), c.width);
+    m_grid = CounterLook::NewList(this, "loans", QStringLiteral("借阅记录"), kLoanColumns);
 
     m_returnMenu = new QMenu(this);
     m_returnMenu->setObjectName(QStringLiteral("returnMenu"));
@@ -178,13 +169,9 @@ void CDlgBookReturn::ShowMember()
     m_picker->SetText(cart->member.ShownCardNo());
     m_name->SetValue(cart->member.name);
     m_sex->SetValue(cart->member.sex);
-    int held = 0;
-    if (const DbStatus st = LoanStore(App::Db()).CountOpenLoans(cart->member.id, held); !st) {
-        m_borrowed->SetValue({});
-        Prompt::Error(st.reason, QString());
-        return;
-    }
-    m_borrowed->SetValue(QString::number(held));
+    const Outcome<QString> held = BorrowRules(App::Db()).HeldBooks(cart->member.id);
+    m_borrowed->SetValue(held.record);
+    Prompt::Show(held.notices);
 }
 
 // --- the loans --------------------------------------------------------------

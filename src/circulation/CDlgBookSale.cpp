@@ -5,7 +5,7 @@
 #include "CartState.h"
 #include "CounterBooks.h"
 #include "CounterLook.h"
-#include "LoanStore.h"
+#include "BorrowRules.h"
 
 #include "membership/CMemberPicker.h"
 #include "platform/Prompt.h"
@@ -127,12 +127,8 @@ void CDlgBookSale::ShowMember()
     m_sex->SetValue(p.sex);
     m_type->SetValue(p.typeName);
     m_discount->SetValue(p.discount);
-    if (cart && cart->member.id != -1) {
-        // counted as the lending page does; a failure is told
-        int held = 0;
-        if (const DbStatus st = LoanStore(App::Db()).CountOpenLoans(cart->member.id, held); !st)
-            Prompt::Error(st.reason, QString());
-    }
+    if (cart && cart->member.id != -1)
+        Prompt::Show(BorrowRules(App::Db()).HeldBooks(cart->member.id).notices);  // counted as the lending page does
 }
 
 // --- the books --------------------------------------------------------------

@@ -19,10 +19,7 @@ using CounterLook::Value;
 
 namespace {
 
-struct Column {
-    const char* title;
-    int width;
-};
+using CounterLook::Column;
 
 const Column kBookColumns[] = {{"自编条码", 60}, {"ISBN", 60}, {"图书名称", 100}, {"书刊分类", 60},
                                {"作者", 60},     {"出版社", 60}, {"总册数", 50},   {"借出", 40},
@@ -56,13 +53,7 @@ CounterBooks::CounterBooks(QWidget* page) : QObject(page), m_page(page)
                            [this] { ChooseList(Rules::kLatestFifty, QStringLiteral("最新的50本书")); });
     m_quick->setMenu(m_quickMenu);
 
-    m_grid = new CFilterBarGridCtrl(page);
-    m_grid->setObjectName(QStringLiteral("books"));
-    m_grid->setAccessibleName(QStringLiteral("图书"));
-    m_grid->ApplyListDefaults(true);
-    m_grid->EnableRowHeader(true, CFilterBarGridCtrl::kInitialRowHeaderWidth);
-    for (const auto& c : kBookColumns)
-        m_grid->InsertColumn(-1, QString::fromUtf8(c.title), c.width);
+    m_grid = CounterLook::NewList(page, "books", QStringLiteral("图书"), kBookColumns);
 
     connect(m_search, &QPushButton::clicked, this, &CounterBooks::Search);
     connect(m_field, &QLineEdit::returnPressed, this, &CounterBooks::Search);  // "搜" is the default

@@ -1,4 +1,5 @@
 #pragma once
+#include "widgets/CFilterBarGridCtrl.h"
 #include "widgets/CValueLabel.h"
 
 #include <QBoxLayout>
@@ -10,6 +11,25 @@
 
 // The counter pages' captions and values, alike on every page.
 namespace CounterLook {
+
+struct Column {
+    const char* title;
+    int width;
+};
+
+// A counter page's list: its columns, a row header counting the rows.
+template <size_t N>
+CFilterBarGridCtrl* NewList(QWidget* page, const char* name, const QString& accessibleName, const Column (&columns)[N])
+{
+    auto* grid = new CFilterBarGridCtrl(page);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setAccessibleName(accessibleName);
+    grid->ApplyListDefaults(true);
+    grid->EnableRowHeader(true, CFilterBarGridCtrl::kInitialRowHeaderWidth);
+    for (const Column& c : columns)
+        grid->InsertColumn(-1, QString::fromUtf8(c.title), c.width);
+    return grid;
+}
 
 inline QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent)
 {

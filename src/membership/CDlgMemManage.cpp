@@ -4,7 +4,6 @@
 #include "CDlgMemLogout.h"
 #include "CDlgMemXuQi.h"
 #include "CounterLink.h"
-#include "MemberStore.h"
 #include "MemberAccountRules.h"
 #include "ListPageSupport.h"
 #include "MemberCache.h"
@@ -282,16 +281,10 @@ void CDlgMemManage::Renew()
     if (!listed)
         return;
     // as stored now, not as the list read him
-    MemberAndType stored;
-    if (const DbStatus st = MemberStore(App::Db()).LoadMemberCartById(listed->member.id, stored); !st) {
-        Prompt::Error(st.reason, QStringLiteral("提示"));
+    const Outcome<MemberAndType> read = MemberAccountRules(App::Db()).ReadForRenewal(listed->member.id);
+    if (Refuse(read.Message()))
         return;
-    }
-    if (stored.member.status == MemberStatus::kCancelled) {
-        Prompt::Show(Notice::Refusal(QStringLiteral("注销用户不能再续费"), QStringLiteral("提示")));
-        return;
-    }
-    MemberStore(App::Db()).FillExpiry(stored.member, stored.type.validMonths);
+    const MemberAndType& stored = read.record;
     CDlgMemXuQi dlg(stored, App::Cfg().Int(Cfg::WarnExpDays), this);
     if (dlg.exec() != QDialog::Accepted)
         return;

@@ -50,6 +50,19 @@ MemberAccountRules::Renewal MemberAccountRules::Renew(const MemberAndType& m, in
     return r;
 }
 
+Outcome<MemberAndType> MemberAccountRules::ReadForRenewal(int memberId)
+{
+    using Out = Outcome<MemberAndType>;
+    MemberAndType stored;
+    MemberStore store(m_db);
+    if (const DbStatus st = store.LoadMemberCartById(memberId, stored); !st)
+        return Out::NotDone(Notice::Failure(st.reason, QStringLiteral("提示")));
+    if (stored.member.status == MemberStatus::kCancelled)
+        return Out::NotDone(Notice::Refusal(QStringLiteral("注销用户不能再续费"), QStringLiteral("提示")));
+    store.FillExpiry(stored.member, stored.type.validMonths);
+    return Out::Done(stored);
+}
+
 QString MemberAccountRules::ActionWord(StatusCommand command)
 {
     switch (command) {

@@ -29,6 +29,9 @@ public:
         Money amount;       // the type's fee for the periods
     };
     static Renewal Renew(const MemberAndType& member, int periods, bool fromToday, const QString& today);
+    // The member to renew, as stored now (his expiry filled in when it was
+    // never stored); a cancelled member is refused.
+    Outcome<MemberAndType> ReadForRenewal(int memberId);
 
     // --- "挂失", "停用", "启用"
     enum class StatusCommand { Loss, Stop, Enable };
