@@ -30,12 +30,12 @@ DbStatus AccountStore::ChangeBalance(int memberId, Money difference)
     return DbStatus::Success();
 }
 
-DbStatus AccountStore::TopUp(int memberId, Money paid, int operId, Money& newBalance)
+DbStatus AccountStore::TopUp(int memberId, Money paid, Money bonus, int operId, Money& newBalance)
 {
     DbTransaction tx(m_db);
     if (!tx.Ok())
         return m_db.StatusOf(tx.Status());
-    if (const DbStatus st = ChangeBalance(memberId, paid); !st)
+    if (const DbStatus st = ChangeBalance(memberId, paid + bonus); !st)
         return st;
     LedgerEntry entry;
     entry.memberId = memberId;

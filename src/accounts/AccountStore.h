@@ -13,9 +13,10 @@ public:
 
     // The balance as stored now.
     DbStatus ReadBalance(int memberId, Money& balance);
-    // Adds the payment to the balance and books the top-up (action 1), in one
-    // transaction; `newBalance` is the balance read back afterwards.
-    DbStatus TopUp(int memberId, Money paid, int operId, Money& newBalance);
+    // Adds the payment and the bonus to the balance and books the payment
+    // (action 1: the bonus is no cash), in one transaction; `newBalance` is
+    // the balance read back afterwards.
+    DbStatus TopUp(int memberId, Money paid, Money bonus, int operId, Money& newBalance);
     // Takes an amount off the balance (a settlement's account payment, the
     // balance paid back at a cancellation).
     DbStatus DeductBalance(int memberId, Money amount);

@@ -27,7 +27,8 @@ YaJinInfo DepositOf(const dbResult& r, int row)
 
 } // namespace
 
-DbStatus DepositStore::PayDeposit(YaJinInfo& deposit, const QString& memberName, const QString& ledgerMemo)
+DbStatus DepositStore::PayDeposit(YaJinInfo& deposit, const QString& memberName, const QString& ledgerMemo,
+                                  MakesNormal normal)
 {
     DbTransaction tx(m_db);
     if (!tx.Ok())
@@ -46,7 +47,11 @@ DbStatus DepositStore::PayDeposit(YaJinInfo& deposit, const QString& memberName,
     if (const DbStatus booked = LedgerStore(m_db).AppendLedger(entry); !booked)
         return booked;
     // a member who pays a deposit is normal again
-    rc = m_db.Execute(QStringLiteral("update member set mem_zhuangtai=? where mem_id=?;"), {0, deposit.memberId});
+    if (normal == MakesNormal::Always)
+        rc = m_db.Execute(QStringLiteral("update member set mem_zhuangtai=? where mem_id=?;"), {0, deposit.memberId});
+    else
+        rc = m_db.Execute(QStringLiteral("update member set mem_zhuangtai=? where mem_id=? and mem_zhuangtai=?;"),
+                          {0, deposit.memberId, 4});
     if (rc != 0)
         return m_db.StatusOf(rc);
     return m_db.StatusOf(tx.Commit());
@@ -85,6 +90,33 @@ DbStatus DepositStore::LoadMemberDeposit(int memberId, YaJinInfo& out)
         return m_db.StatusOf(-1, QString::fromUtf8(kLoadFailed));
     }
     out = DepositOf(*r, 1);
+    return DbStatus::Success();
+}
+
+DbStatus DepositStore::LoadDeposit(int depositId, YaJinInfo& out)
+{
+    const auto r = m_db.Query(QStringLiteral("select * from yajin where yj_id=?;"), {depositId});
+    if (!r)
+        return m_db.StatusOf(-1, QString::fromUtf8(kLoadFailed));
+    if (r->Rows() == 0) {
+        m_db.SetLastError(QString());
+        return m_db.StatusOf(-1, QString::fromUtf8(kLoadFailed));
+    }
+    out = DepositOf(*r, 1);
+    return DbStatus::Success();
+}
+
+DbStatus DepositStore::SetHeldAmount(int depositId, Money amount)
+{
+    const int rc = m_db.Execute(QStringLiteral("update yajin set yj_je=? where yj_id=? and yj_zht=?;"),
+                                {amount.WholeYuan(), depositId, YaJinInfo::kHeld});
+    if (rc != 0)
+        return m_db.StatusOf(rc);
+    const std::optional<int> changed = ChangedRows(m_db);
+    if (!changed)
+        return m_db.StatusOf(-1);
+    if (*changed != 1)
+        return DbStatus::Failure(QStringLiteral("该押金已退还或已不存在"));
     return DbStatus::Success();
 }
 

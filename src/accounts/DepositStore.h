@@ -36,10 +36,15 @@ class DepositStore {
 public:
     explicit DepositStore(CDBLocal& db) : m_db(db) {}
 
+    // Who the payment makes normal: everyone (registration, re-activation),
+    // or only a member waiting for his deposit (a deposit recorded later
+    // must not lift a lost card or a stop).
+    enum class MakesNormal { Always, OnlyWithoutDeposit };
     // Stores the deposit held, books it (action 2) and makes the member normal.
     // `memberName` goes into the ledger memo, unless the caller gives the
     // memo. Sets deposit.id.
-    DbStatus PayDeposit(YaJinInfo& deposit, const QString& memberName, const QString& ledgerMemo = QString());
+    DbStatus PayDeposit(YaJinInfo& deposit, const QString& memberName, const QString& ledgerMemo = QString(),
+                        MakesNormal normal = MakesNormal::Always);
     // A returned amount above 0 makes the deposit returned and the member cancelled.
     DbStatus UpdateDeposit(YaJinInfo& deposit);
     // The member's deposit still held, the newest when there are several; a
@@ -49,6 +54,11 @@ public:
     // holds none, a new held deposit of that amount. Books nothing and leaves
     // the member's status alone.
     DbStatus AddToHeldDeposit(int memberId, Money amount, int operId);
+    // One deposit by its id, whatever its state.
+    DbStatus LoadDeposit(int depositId, YaJinInfo& out);
+    // A new amount for a deposit still held; a failure when it is not held
+    // (returned meanwhile) or gone.
+    DbStatus SetHeldAmount(int depositId, Money amount);
     // Deposits still held, appended to `out`.
     DbStatus LoadDeposits(QList<YaJinInfo>& out);
 

@@ -12,6 +12,8 @@
 #include "membership/CDlgCouponsManage.h"
 #include "membership/CDlgMemClsManage.h"
 #include "membership/CDlgMemManage.h"
+#include "membership/CDlgRechargeManage.h"
+#include "membership/CDlgYaJinManage.h"
 #include "shell/CDlgClsRoomManage.h"
 
 namespace {
@@ -35,6 +37,8 @@ CVellumstackDlg::ModuleTable ProgramModules(CartState& carts)
     table.pages.insert(804, [&carts](CVellumstackDlg* w) -> CModulePage* { return new CDlgBookSale(carts, w); });
     table.pages.insert(805, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemClsManage(w); });
     table.pages.insert(806, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemManage(w); });
+    table.pages.insert(807, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgYaJinManage(w); });
+    table.pages.insert(808, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgRechargeManage(w); });
     table.pages.insert(1275, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgCouponsManage(w); });
     table.pages.insert(1000, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgClsRoomManage(w); });
     // dialogs

@@ -17,6 +17,8 @@ QString ExpiryCell(const MemberInfo& m) { return m.expiry; }
 const std::vector<MemberPickerLook::Column> kCounterColumns = {
     {"会员卡号", 80, CardCell}, {"会员名", 80, NameCell},   {"简拼", 80, PinyinCell},
     {"性别", 60, SexCell},      {"电话", 120, PhoneCell}, {"到期日期", 100, ExpiryCell}};
+const std::vector<MemberPickerLook::Column> kDepositColumns = {
+    {"会员名", 80, NameCell}, {"简拼", 80, PinyinCell}, {"电话", 120, PhoneCell}};
 
 QColor StatusColour(int status)
 {
@@ -30,8 +32,8 @@ QColor StatusColour(int status)
 
 } // namespace
 
-MemberPickerLook::MemberPickerLook(std::vector<Column> columns, bool statusColours)
-    : m_columns(std::move(columns)), m_colours(statusColours), m_cellsSlot(MemberCache::NewTextSlot()),
+MemberPickerLook::MemberPickerLook(std::vector<Column> columns, bool statusColours, int listWidth)
+    : m_columns(std::move(columns)), m_colours(statusColours), m_listWidth(listWidth), m_cellsSlot(MemberCache::NewTextSlot()),
       m_keySlot(MemberCache::NewTextSlot())
 {
 }
@@ -45,6 +47,12 @@ const MemberPickerLook& MemberPickerLook::Counter()
 const MemberPickerLook& MemberPickerLook::CounterColoured()
 {
     static const MemberPickerLook look(kCounterColumns, true);
+    return look;
+}
+
+const MemberPickerLook& MemberPickerLook::Deposit()
+{
+    static const MemberPickerLook look(kDepositColumns, true, 300);
     return look;
 }
 
@@ -70,7 +78,7 @@ CMemberPicker::CMemberPicker(const MemberPickerLook& look, QWidget* parent) : CC
     setAccessibleName(QStringLiteral("会员"));
     setMinimumWidth(160);
     CreatePopup();
-    listWidth = 600;
+    listWidth = m_look.ListWidth();
     Popup()->setAccessibleName(QStringLiteral("会员"));
     for (const auto& c : m_look.Columns())
         Popup()->InsertColumn(QString::fromUtf8(c.title), c.width);
@@ -131,7 +139,7 @@ bool CMemberPicker::ShowMember(int memberId)
         return false;
     Popup()->SetCurrentRow(row);
     chosenRecord = const_cast<ListedMember*>(listed);
-    SetText(listed->member.ShownCardNo());
+    SetText(m_look.Cells(*listed).value(0));  // the first column, as a pick shows it
     return true;
 }
 

@@ -18,21 +18,25 @@ public:
         int width;
         QString (*cell)(const MemberInfo&);
     };
-    MemberPickerLook(std::vector<Column> columns, bool statusColours);
+    MemberPickerLook(std::vector<Column> columns, bool statusColours, int listWidth = 600);
 
     // Card number (the id as "%08d" when empty), name, pinyin, gender, phone, expiry.
     static const MemberPickerLook& Counter();
     // The same columns with the borrowing page's status colours.
     static const MemberPickerLook& CounterColoured();
+    // Name, pinyin and phone, status colours, a narrow list: the deposit editor.
+    static const MemberPickerLook& Deposit();
 
     const std::vector<Column>& Columns() const { return m_columns; }
     bool StatusColours() const { return m_colours; }
+    int ListWidth() const { return m_listWidth; }
     QStringList Cells(const ListedMember& listed) const;
     QString Key(const ListedMember& listed) const;
 
 private:
     std::vector<Column> m_columns;
     bool m_colours;
+    int m_listWidth;
     int m_cellsSlot;
     int m_keySlot;
 };
@@ -48,7 +52,7 @@ public:
 
     // Fills the list; a failed reading is shown with `failureCaption`.
     void Load(const QString& failureCaption = QStringLiteral("获取会员信息时出错"));
-    // The member's row made current and his card number shown; false when he
+    // The member's row made current and his first column (the card number) shown; false when he
     // is not listed (cancelled, or not in the file).
     bool ShowMember(int memberId);
     const ListedMember* Chosen() const { return CCombGrid::Chosen<ListedMember>(); }

@@ -93,7 +93,7 @@ void TestDeposits::aFailedStepLeavesNothing()
     // a top-up whose booking fails keeps the old balance
     if (trigger.contains(QStringLiteral("liushui")) || trigger.contains(QStringLiteral("member"))) {
         Money balance;
-        QVERIFY(!AccountStore(m_folder->Db()).TopUp(1, Money::FromYuan(100), 1, balance));
+        QVERIFY(!AccountStore(m_folder->Db()).TopUp(1, Money::FromYuan(100), Money(), 1, balance));
         QCOMPARE(Q(QStringLiteral("select mem_zhye from member where mem_id=1")), QStringLiteral("20.5"));
         QCOMPARE(Q(QStringLiteral("select count(*) from liushui")), QStringLiteral("0"));
     }
@@ -170,9 +170,10 @@ void TestDeposits::listsHoldOnlyHeldDeposits()
 void TestDeposits::topUpAddsToTheBalanceAndBooksIt()
 {
     Money balance;
-    QVERIFY(AccountStore(m_folder->Db()).TopUp(1, Money::FromYuan(100), 1, balance));
-    QCOMPARE(balance, Money::FromText(QStringLiteral("120.5")));
-    QCOMPARE(Q(QStringLiteral("select mem_zhye from member where mem_id=1")), QStringLiteral("120.5"));
+    // the bonus raises the balance but is no cash in the ledger
+    QVERIFY(AccountStore(m_folder->Db()).TopUp(1, Money::FromYuan(100), Money::FromYuan(20), 1, balance));
+    QCOMPARE(balance, Money::FromText(QStringLiteral("140.5")));
+    QCOMPARE(Q(QStringLiteral("select mem_zhye from member where mem_id=1")), QStringLiteral("140.5"));
     QCOMPARE(Q(QStringLiteral("select mem_zhye from member where mem_id=2")), QStringLiteral("0.0"));
     QCOMPARE(Q(QStringLiteral("select mem_id||'|'||action||'|'||xianjin||'|'||Oper_id||'|'||memo from liushui")),
              QStringLiteral("1|1|100.0|1|会员充值"));

@@ -659,7 +659,7 @@ void TestCirculationStore::memberCountersMove()
     // meanwhile), books the payment and reads the result back
     QCOMPARE(Db().Execute(QStringLiteral("update member set mem_zhye=mem_zhye-0.1 where mem_id=?"), {member}), 0);
     Money balance;
-    QVERIFY(store.TopUp(member, Money::FromText(QStringLiteral("0.30")), 1, balance).Ok());
+    QVERIFY(store.TopUp(member, Money::FromText(QStringLiteral("0.30")), Money(), 1, balance).Ok());
     QCOMPARE(balance, Money::FromText(QStringLiteral("87.70")));
     QCOMPARE(Scalar(QStringLiteral("select mem_zhye from member where mem_id=?"), {member}), QStringLiteral("87.7"));
     QCOMPARE(Scalar(QStringLiteral("select action||'|'||xianjin||'|'||memo from liushui")), QStringLiteral("1|0.3|会员充值"));
