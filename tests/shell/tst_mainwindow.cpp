@@ -9,6 +9,8 @@
 #include "membership/CDlgCouponsManage.h"
 #include "membership/CDlgMemClsManage.h"
 #include "membership/CDlgMemManage.h"
+#include "membership/CDlgRechargeManage.h"
+#include "membership/CDlgYaJinManage.h"
 #include "admin/CDlgLogin.h"
 #include "admin/CDlgUserRoleManage.h"
 #include "shell/CQVTabCtrl.h"
@@ -281,11 +283,16 @@ void TestMainWindow::membershipPagesOpenFromTheNavigation()
     ClickNode(w, "memCls");
     ClickNode(w, "memInfo");
     ClickNode(w, "coupons");
+    ClickNode(w, "memDeposit");
+    ClickNode(w, "memRecharge");
     QVERIFY(qobject_cast<CDlgMemClsManage*>(w.Page(805)));
     QVERIFY(qobject_cast<CDlgCouponsManage*>(w.Page(1275)));
     QVERIFY(qobject_cast<CDlgMemManage*>(w.Page(806)));
+    QVERIFY(qobject_cast<CDlgYaJinManage*>(w.Page(807)));
+    QVERIFY(qobject_cast<CDlgRechargeManage*>(w.Page(808)));
     QCOMPARE(TabTitles(w), (QStringList{QStringLiteral("会员类型管理"), QStringLiteral("会员信息管理"),
-                                        QStringLiteral("代金券管理")}));
+                                        QStringLiteral("代金券管理"), QStringLiteral("押金管理"),
+                                        QStringLiteral("充值管理")}));
 }
 
 void TestMainWindow::missingBitRefusesTheModule()
@@ -313,7 +320,7 @@ void TestMainWindow::commandsWithoutActionDoNothing_data()
     QTest::newRow("ziXun") << CVellumstackDlg::CommandOfItem(QStringLiteral("ziXun"));
     QTest::newRow("xueYuanYichangKaoqin") << CVellumstackDlg::CommandOfItem(QStringLiteral("xueYuanYichangKaoqin"));
     QTest::newRow("unknown number") << 4242;
-    QTest::newRow("page not built yet") << 807;
+    QTest::newRow("page not built yet") << 816;
 }
 
 void TestMainWindow::commandsWithoutActionDoNothing()
