@@ -27,6 +27,19 @@ YaJinInfo DepositOf(const dbResult& r, int row)
 
 } // namespace
 
+// The first row of a deposit query; a failure when it found none.
+DbStatus DepositStore::FirstDeposit(const std::optional<dbResult>& r, YaJinInfo& out)
+{
+    if (!r)
+        return m_db.StatusOf(-1, QString::fromUtf8(kLoadFailed));
+    if (r->Rows() == 0) {
+        m_db.SetLastError(QString());
+        return m_db.StatusOf(-1, QString::fromUtf8(kLoadFailed));
+    }
+    out = DepositOf(*r, 1);
+    return DbStatus::Success();
+}
+
 DbStatus DepositStore::PayDeposit(YaJinInfo& deposit, const QString& memberName, const QString& ledgerMemo,
                                   MakesNormal normal)
 {
@@ -83,27 +96,13 @@ DbStatus DepositStore::LoadMemberDeposit(int memberId, YaJinInfo& out)
 {
     const auto r = m_db.Query(QStringLiteral("select * from yajin where mem_id=? and yj_zht=? order by yj_id desc;"),
                               {memberId, YaJinInfo::kHeld});
-    if (!r)
-        return m_db.StatusOf(-1, QString::fromUtf8(kLoadFailed));
-    if (r->Rows() == 0) {
-        m_db.SetLastError(QString());
-        return m_db.StatusOf(-1, QString::fromUtf8(kLoadFailed));
-    }
-    out = DepositOf(*r, 1);
-    return DbStatus::Success();
+    return FirstDeposit(r, out);
 }
 
 DbStatus DepositStore::LoadDeposit(int depositId, YaJinInfo& out)
 {
     const auto r = m_db.Query(QStringLiteral("select * from yajin where yj_id=?;"), {depositId});
-    if (!r)
-        return m_db.StatusOf(-1, QString::fromUtf8(kLoadFailed));
-    if (r->Rows() == 0) {
-        m_db.SetLastError(QString());
-        return m_db.StatusOf(-1, QString::fromUtf8(kLoadFailed));
-    }
-    out = DepositOf(*r, 1);
-    return DbStatus::Success();
+    return FirstDeposit(r, out);
 }
 
 DbStatus DepositStore::SetHeldAmount(int depositId, Money amount)

@@ -1,9 +1,11 @@
 #pragma once
 #include "common/Money.h"
+#include "db/DbResult.h"
 #include "db/DbStatus.h"
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 class CDBLocal;
 
@@ -63,5 +65,6 @@ public:
     DbStatus LoadDeposits(QList<YaJinInfo>& out);
 
 private:
+    DbStatus FirstDeposit(const std::optional<dbResult>& r, YaJinInfo& out);
     CDBLocal& m_db;
 };

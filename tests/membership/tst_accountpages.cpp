@@ -1,3 +1,4 @@
+#include "GridTestSupport.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
@@ -16,22 +17,6 @@
 
 namespace {
 
-QStringList Cells(const CFilterBarGridCtrl* grid, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < grid->ColumnCount(); ++c)
-        cells << grid->ItemText(row, c);
-    return cells;
-}
-
-QStringList Titles(const CFilterBarGridCtrl* grid)
-{
-    QStringList titles;
-    for (int c = 0; c < grid->ColumnCount(); ++c)
-        titles << grid->ColumnTitle(c);
-    return titles;
-}
-
 template <class Columns>
 QStringList TitlesOf(const Columns& columns)
 {
@@ -47,14 +32,6 @@ QStringList Buttons(QWidget* page)
     for (QPushButton* b : page->findChildren<QPushButton*>())
         texts << b->text() + (b->isEnabled() ? QString() : QStringLiteral("(off)"));
     return texts;
-}
-
-void DoubleClickRow(CFilterBarGridCtrl* grid, int row)
-{
-    grid->SelectRow(row);
-    const QPoint at = grid->visualRect(grid->model()->index(row, 0)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
 }
 
 void ClickOk(QDialog* dlg) { dlg->findChild<QPushButton*>(QStringLiteral("btnOk"))->click(); }
@@ -129,7 +106,7 @@ void TestAccountPages::depositPageListsHeldDeposits()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QCOMPARE(Buttons(&page), buttons);
     CFilterBarGridCtrl* grid = page.Grid();
-    QCOMPARE(Titles(grid), TitlesOf(DepositRules::Columns()));
+    QCOMPARE(ColumnTitles(grid), TitlesOf(DepositRules::Columns()));
     QCOMPARE(grid->FilterEdit(0)->placeholderText(), QStringLiteral("<全部>"));
     QCOMPARE(grid->RowCount(), 1);
     QCOMPARE(Cells(grid, 0).mid(0, 7),
@@ -261,7 +238,7 @@ void TestAccountPages::topUpPage()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QCOMPARE(Buttons(&page), (QStringList{QStringLiteral("充值"), QStringLiteral("刷新")}));
     CFilterBarGridCtrl* grid = page.Grid();
-    QCOMPARE(Titles(grid), TitlesOf(TopUpRules::Columns()));
+    QCOMPARE(ColumnTitles(grid), TitlesOf(TopUpRules::Columns()));
     QCOMPARE(grid->RowCount(), 2);
     QCOMPARE(Cells(grid, 0), (QStringList{QStringLiteral("C001"), QStringLiteral("张三"), QString(), QStringLiteral("138"),
                                           QStringLiteral("错误"), QStringLiteral("20.50"), QStringLiteral("2024-01-01"),

@@ -1,3 +1,4 @@
+#include "GridTestSupport.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
@@ -26,14 +27,6 @@ W* Field(QWidget* dlg, const char* name)
 QLineEdit* Edit(QWidget* dlg, const char* name) { return Field<QLineEdit>(dlg, name); }
 QSpinBox* Spin(QWidget* dlg, const char* name) { return Field<QSpinBox>(dlg, name); }
 QDateEdit* Date(QWidget* dlg, const char* name) { return Field<QDateEdit>(dlg, name); }
-
-QStringList Cells(const CFilterBarGridCtrl* grid, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < grid->ColumnCount(); ++c)
-        cells << grid->ItemText(row, c);
-    return cells;
-}
 
 const QDate kToday(2026, 3, 15);
 

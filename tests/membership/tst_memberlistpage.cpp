@@ -1,3 +1,4 @@
+#include "GridTestSupport.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
@@ -21,26 +22,9 @@
 
 namespace {
 
-QStringList Cells(const CFilterBarGridCtrl* grid, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < grid->ColumnCount(); ++c)
-        cells << grid->ItemText(row, c);
-    return cells;
-}
-
 QColor TextColour(const CFilterBarGridCtrl* grid, int row)
 {
     return grid->model()->index(row, 0).data(Qt::ForegroundRole).value<QColor>();
-}
-
-// Double-clicks a row as the operator does: the first press makes it current.
-void DoubleClickRow(CFilterBarGridCtrl* grid, int row)
-{
-    grid->SelectRow(row);
-    const QPoint at = grid->visualRect(grid->model()->index(row, 0)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
 }
 
 // Picks a command of an open menu with the mouse.

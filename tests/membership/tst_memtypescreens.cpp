@@ -1,3 +1,4 @@
+#include "GridTestSupport.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
@@ -24,24 +25,6 @@ QLineEdit* Edit(QWidget* dlg, const char* name)
 }
 
 QComboBox* FeeMode(QWidget* dlg) { return dlg->findChild<QComboBox*>(QStringLiteral("feeMode")); }
-
-QStringList Cells(const CFilterBarGridCtrl* grid, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < grid->ColumnCount(); ++c)
-        cells << grid->ItemText(row, c);
-    return cells;
-}
-
-// Double-clicks a row as the operator does: the first press makes it current.
-void DoubleClickRow(CFilterBarGridCtrl* grid, int row)
-{
-    grid->SelectRow(row);
-    const QModelIndex shown = grid->model()->index(row, 0);
-    const QPoint at = grid->visualRect(shown).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-}
 
 } // namespace
 
