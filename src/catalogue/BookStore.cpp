@@ -199,7 +199,7 @@ DbStatus BookStore::LoadBookPage(QList<BookRecord>& out, const QString& keyword,
 
 DbStatus BookStore::LoadNeverBorrowedBooks(QList<BookRecord>& out)
 {
-    return LoadBookList(out, QStringLiteral("select * from bookView where browTimes=0;"));
+    return LoadBookList(out, QStringLiteral("select * from bookView where browTimes=0 order by id;"));
 }
 
 DbStatus BookStore::LoadLowStockBooks(QList<BookRecord>& out, int threshold)

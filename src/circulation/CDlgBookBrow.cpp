@@ -62,8 +62,7 @@ CDlgBookBrow::CDlgBookBrow(CartState& carts, QWidget* parent) : CModulePage(pare
         BorrowRow(row);
     });
     m_rowMenu->addAction(QStringLiteral("强制归还"), this, &CDlgBookBrow::ForceReturn);
-    // the loan query page shows the book's holders; it comes with that page
-    m_rowMenu->addAction(QStringLiteral("查看持书会员"))->setEnabled(false);
+    m_rowMenu->addAction(QStringLiteral("查看持书会员"), m_books, &CounterBooks::ShowHolders);
 
     auto* memberRow = new QHBoxLayout;
     memberRow->addWidget(Caption(QStringLiteral("会员:"), m_picker, this));

@@ -44,8 +44,7 @@ CDlgBookSale::CDlgBookSale(CartState& carts, QWidget* parent) : CModulePage(pare
     m_rowMenu->setObjectName(QStringLiteral("rowMenu"));
     m_rowMenu->setAccessibleName(QStringLiteral("图书"));
     m_rowMenu->addAction(QStringLiteral("查看图书详情"), m_books, &CounterBooks::ViewSelected);
-    // the loan query page shows the book's holders; it comes with that page
-    m_rowMenu->addAction(QStringLiteral("查看持书会员"))->setEnabled(false);
+    m_rowMenu->addAction(QStringLiteral("查看持书会员"), m_books, &CounterBooks::ShowHolders);
     m_rowMenu->addAction(QStringLiteral("购买本书"), this, [this] {
         const int row = m_books->SelectedRow();
         if (row < 0) {

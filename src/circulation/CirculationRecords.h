@@ -2,6 +2,7 @@
 #include "accounts/LedgerRecords.h"
 #include "common/Money.h"
 
+#include <QMetaType>
 #include <QString>
 
 // Loan status (bookBrow.bookbor_bookstau). A loan is open while above kReturned.
@@ -71,3 +72,4 @@ struct LoanFilter {
     QString from;
     QString to;
 };
+Q_DECLARE_METATYPE(LoanFilter)

@@ -1,9 +1,11 @@
 #include "CounterBooks.h"
+#include "CirculationRecords.h"
 #include "CounterLook.h"
 
 #include "catalogue/CDlgBookInfoEdit.h"
 #include "platform/Prompt.h"
 #include "session/AppState.h"
+#include "shell/CVellumstackDlg.h"
 #include "widgets/CFilterBarGridCtrl.h"
 #include "widgets/PageLook.h"
 
@@ -154,6 +156,18 @@ void CounterBooks::ClearShown()
     m_title->SetValue({});
     m_available->SetValue({});
     m_field->setFocus();
+}
+
+void CounterBooks::ShowHolders()
+{
+    const BookRecord* book = Book(SelectedRow());
+    auto* main = qobject_cast<CVellumstackDlg*>(m_page->window());
+    if (!book || !main)
+        return;
+    LoanFilter filter;
+    filter.bookId = book->id;
+    filter.status = LoanFilter::kOpen;
+    main->OnCommand(810, QVariant::fromValue(filter));
 }
 
 void CounterBooks::ViewSelected()

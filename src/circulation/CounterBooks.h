@@ -37,6 +37,8 @@ public:
     // After a row was acted on: the field and the row's values emptied.
     void ClearShown();
     void ViewSelected();
+    // "查看持书会员": the loan query page with the selected book's open loans.
+    void ShowHolders();
 
 signals:
     void Activated(int row);

@@ -175,7 +175,7 @@ DbStatus LoanStore::QueryLoans(QList<LoanInfo>& out, const LoanFilter& f)
         for (int i = 0; i < 6; ++i)
             values << pattern;
     }
-    sql += u';';
+    sql += QStringLiteral(" order by bookbor_lsh;");  // the lending order, whatever index the engine takes
     return ListLoans(out, sql, values);
 }
 

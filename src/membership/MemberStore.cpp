@@ -344,7 +344,7 @@ DbStatus MemberStore::LoadIdleMembers(const QString& from, const QString& to, QL
         borrowers += QStringLiteral(" where  ") + bounds.join(QStringLiteral(" and "));
     }
     return LoadMembersWhere(
-        QStringLiteral("select * from member where mem_zhuangtai<>9 and mem_id not in( %1 ) ;").arg(borrowers), values,
+        QStringLiteral("select * from member where mem_zhuangtai<>9 and mem_id not in( %1 ) order by mem_id;").arg(borrowers), values,
         out);
 }
 

@@ -12,8 +12,6 @@
 
 #include <algorithm>
 
-Q_DECLARE_METATYPE(LoanFilter)
-
 // Loans, sales and the ledger over a fresh SYS.mdb: what the tables hold after
 // each operation, the counters on books and members, and the faults a failing
 // step must not leave behind.

@@ -1,0 +1,212 @@
+// The query pages' waits on a busy hall's file (20,000 members, 300,000
+// loans, 200,000 titles, a year of ledger rows): the loan query over the last
+// three months, the member ranking (no range and three months) and the ledger
+// over a month, each through the program's code against the same statement
+// run through the raw SQLite API on its own connection to the same file,
+// stepping every row and turning every cell into a QString. Both arms must
+// find the same rows before anything is timed.
+#include "BenchData.h"
+
+#include "accounts/LedgerStore.h"
+#include "common/Clock.h"
+#include "db/DBLocal.h"
+#include "queries/LoanQueryRules.h"
+#include "queries/TimeRange.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+void Die(const char* what, const QString& why = QString())
+{
+    std::fprintf(stderr, "bench_queries: %s %s\n", what, qPrintable(why));
+    std::exit(1);
+}
+
+struct Env {
+    QString path;  // a working copy with ledger rows added
+    CDBLocal db;
+    sqlite3* raw = nullptr;
+    QString threeMonths;  // the range's start
+    QString monthFrom, monthTo;
+};
+
+Env& E()
+{
+    static Env env;
+    return env;
+}
+
+// Steps the statement with its bound texts, every cell into a QString; the rows seen.
+int RawRows(const char* sql, const std::vector<QString>& values)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(E().raw, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        Die("raw prepare", QString::fromUtf8(sqlite3_errmsg(E().raw)));
+    std::vector<QByteArray> bound;
+    for (size_t i = 0; i < values.size(); ++i) {
+        bound.push_back(values[i].toUtf8());
+        sqlite3_bind_text(stmt, int(i + 1), bound.back().constData(), int(bound.back().size()), SQLITE_TRANSIENT);
+    }
+    int rows = 0;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            benchmark::DoNotOptimize(text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)) : QString());
+        }
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+struct Case {
+    const char* name;
+    std::function<int()> ours;
+    std::function<int()> raw;
+};
+
+LoanFilter ThreeMonthsOfOpenLoans()
+{
+    LoanFilter f;
+    f.status = LoanFilter::kOpen;  // as the page opens
+    f.from = E().threeMonths;
+    return f;
+}
+
+std::vector<Case> Cases()
+{
+    return {
+        {"loan query, last three months",
+         [] {
+             const auto out = LoanQueryRules(E().db).Query(ThreeMonthsOfOpenLoans());
+             if (!out.done)
+                 Die("loan query", out.Message().text);
+             return int(out.record.size());
+         },
+         [] {
+             return RawRows("SELECT * from BookBrowView  where bookbor_bookstau> ?  and bookbor_djcrq >=?  order by "
+                            "bookbor_lsh;",
+                            {QStringLiteral("1"), E().threeMonths});
+         }},
+        {"member ranking, no range",
+         [] {
+             const auto out = LoanQueryRules(E().db).Rank(LoanQueryRules::kMemberRanking, QString(), QString());
+             return int(out.record.size());
+         },
+         [] {
+             return RawRows("select bookbrowview.bookbor_dzid,bookbrowview.mem_cid,bookbrowview.mem_xm ,count(*) as "
+                            "cunt,CAST(sum(book_dj)as int) from bookbrowview  where bookbor_dzid>0 group by "
+                            "bookbrowview.bookbor_dzid ORDER BY cunt desc, mem_cid, bookbor_dzid",
+                            {});
+         }},
+        {"member ranking, last three months",
+         [] {
+             const auto out = LoanQueryRules(E().db).Rank(LoanQueryRules::kMemberRanking, E().threeMonths, QString());
+             return int(out.record.size());
+         },
+         [] {
+             return RawRows("select bookbrowview.bookbor_dzid,bookbrowview.mem_cid,bookbrowview.mem_xm ,count(*) as "
+                            "cunt,CAST(sum(book_dj)as int) from bookbrowview  where bookbor_dzid>0 and bookbor_djcrq>? "
+                            " group by bookbrowview.bookbor_dzid ORDER BY cunt desc, mem_cid, bookbor_dzid",
+                            {E().threeMonths});
+         }},
+        {"ledger, one month",
+         [] {
+             QList<LedgerEntry> out;
+             if (const DbStatus st = LedgerStore(E().db).QueryLedger(out, E().monthFrom, E().monthTo); !st)
+                 Die("ledger", st.reason);
+             return int(out.size());
+         },
+         [] {
+             return RawRows("select * from liushuiView  where shijian > ? and shijian <? ", {E().monthFrom, E().monthTo});
+         }},
+    };
+}
+
+// A year of ledger rows up to the file's "now": top-ups, fees, deposits, refunds.
+void AddLedger()
+{
+    if (E().db.Query(QStringLiteral("select count(*) from liushui"))->Cell(1, 0).toInt() > 100000)
+        return;
+    BenchData::Rng rng(20261214);
+    const QDateTime now = BenchData::MemberDataNow();
+    if (E().db.Execute(QStringLiteral("begin")) != 0)
+        Die("begin", E().db.LastError());
+    for (int i = 0; i < 150000; ++i) {
+        const QDateTime at = now.addSecs(-qint64(rng.Below(365 * 24 * 3600)));
+        const int action = rng.Below(5);
+        if (E().db.Execute(QStringLiteral("insert into liushui(mem_id,action,xianjin,zhanghu,daijinquan,Oper_id,memo,shijian) "
+                                          "values(?,?,?,?,0,1,?,?)"),
+                           {rng.Between(1, 20000), action, rng.Between(1, 200), rng.Chance(30) ? rng.Between(1, 50) : 0,
+                            QStringLiteral("流水"), at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}) != 0)
+            Die("ledger row", E().db.LastError());
+    }
+    if (E().db.Execute(QStringLiteral("commit")) != 0)
+        Die("commit", E().db.LastError());
+}
+
+void Setup()
+{
+    Env& e = E();
+    BenchData::MemberDataInfo info;
+    const QString cached = BenchData::CachedMembers(BenchData::MemberOptions{}, &info);
+    if (cached.isEmpty())
+        Die("no member file");
+    e.path = BenchData::CacheFolder() + QStringLiteral("/queries.mdb");
+    if (!QFile::exists(e.path) && !QFile::copy(cached, e.path))
+        Die("copy", e.path);
+    Clock::SetNow(BenchData::MemberDataNow());
+    e.db.SetConnection(e.path);
+    if (e.db.Open() != 0)
+        Die("open", e.db.LastError());
+    AddLedger();
+    if (qEnvironmentVariableIsSet("QUILLORY_BENCH_NO_INDEXES")) {
+        for (const char* index : {"bookbrow_borrowed", "liushui_time"})
+            static_cast<void>(e.db.Execute(QStringLiteral("drop index if exists %1").arg(QString::fromLatin1(index))));
+    }
+    static_cast<void>(e.db.Execute(QStringLiteral("analyze")));
+    const QDateTime now = Clock::Now();
+    e.threeMonths = TimeRange::Recent(TimeRange::Choice::ThreeMonths, now).from;
+    e.monthFrom = now.addDays(-30).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    e.monthTo = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (sqlite3_open_v2(e.path.toUtf8().constData(), &e.raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        Die("raw open");
+    for (const Case& c : Cases()) {
+        const int ours = c.ours(), raw = c.raw();
+        if (ours != raw)
+            Die(c.name, QStringLiteral("rows differ: %1 against %2").arg(ours).arg(raw));
+        std::printf("%s: %d rows\n", c.name, ours);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Setup();
+    for (const Case& c : Cases()) {
+        benchmark::RegisterBenchmark((QByteArray(c.name) + "/ours").constData(),
+                                     [c](benchmark::State& s) { for (auto _ : s) benchmark::DoNotOptimize(c.ours()); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((QByteArray(c.name) + "/raw_sqlite").constData(),
+                                     [c](benchmark::State& s) { for (auto _ : s) benchmark::DoNotOptimize(c.raw()); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sqlite3_close(E().raw);
+    E().db.Close();
+    Clock::Reset();
+    return 0;
+}
