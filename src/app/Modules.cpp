@@ -14,6 +14,8 @@
 #include "membership/CDlgMemManage.h"
 #include "membership/CDlgRechargeManage.h"
 #include "membership/CDlgYaJinManage.h"
+#include "queries/CDlgQueryLiushui.h"
+#include "queries/CDlgQuerySale.h"
 #include "shell/CDlgClsRoomManage.h"
 
 namespace {
@@ -39,6 +41,8 @@ CVellumstackDlg::ModuleTable ProgramModules(CartState& carts)
     table.pages.insert(806, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgMemManage(w); });
     table.pages.insert(807, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgYaJinManage(w); });
     table.pages.insert(808, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgRechargeManage(w); });
+    table.pages.insert(812, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgQuerySale(w); });
+    table.pages.insert(816, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgQueryLiushui(w); });
     table.pages.insert(1275, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgCouponsManage(w); });
     table.pages.insert(1000, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgClsRoomManage(w); });
     // dialogs
