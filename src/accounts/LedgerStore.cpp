@@ -59,11 +59,12 @@ DbStatus LedgerStore::QueryLedger(QList<LedgerEntry>& out, const QString& from, 
 {
     std::optional<dbResult> r;
     if (keyword.isEmpty()) {
-        r = m_db.Query(QStringLiteral("select * from liushuiView  where shijian > ? and shijian <? "), {from, to});
+        r = m_db.Query(QStringLiteral("select * from liushuiView  where shijian >= ? and shijian <= ? order by ls_ID"),
+                       {from, to});
     } else {
         const QString pattern = u'%' + keyword + u'%';
-        r = m_db.Query(QStringLiteral("select * from liushuiview where shijian > ? and shijian <? and "
-                                      "(mem_cid like ? or mem_xm like ? or mem_srm like ?)"),
+        r = m_db.Query(QStringLiteral("select * from liushuiview where shijian >= ? and shijian <= ? and "
+                                      "(mem_cid like ? or mem_xm like ? or mem_srm like ?) order by ls_ID"),
                        {from, to, pattern, pattern, pattern});
     }
     if (!r)

@@ -13,7 +13,8 @@ public:
 
     // Nothing is written when cash, account and coupon are all 0; else sets entry.id.
     DbStatus AppendLedger(LedgerEntry& entry);
-    // Rows with from < time < to; a keyword looks in card number, name and pinyin.
+    // Rows with from <= time <= to in the order written; a keyword looks in
+    // card number, name and pinyin.
     DbStatus QueryLedger(QList<LedgerEntry>& out, const QString& from, const QString& to,
                          const QString& keyword = QString());
 

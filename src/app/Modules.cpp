@@ -16,6 +16,8 @@
 #include "membership/CDlgYaJinManage.h"
 #include "queries/CDlgQueryBrow.h"
 #include "queries/CDlgQueryBrowRank.h"
+#include "queries/CDlgQueryLiushui.h"
+#include "queries/CDlgQuerySale.h"
 #include "shell/CDlgClsRoomManage.h"
 
 namespace {
@@ -43,6 +45,8 @@ CVellumstackDlg::ModuleTable ProgramModules(CartState& carts)
     table.pages.insert(808, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgRechargeManage(w); });
     table.pages.insert(810, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgQueryBrow(w); });
     table.pages.insert(814, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgQueryBrowRank(w); });
+    table.pages.insert(812, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgQuerySale(w); });
+    table.pages.insert(816, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgQueryLiushui(w); });
     table.pages.insert(1275, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgCouponsManage(w); });
     table.pages.insert(1000, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgClsRoomManage(w); });
     // dialogs

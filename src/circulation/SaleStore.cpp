@@ -95,7 +95,7 @@ DbStatus SaleStore::ReturnSale(const SaleInfo& sale)
 }
 
 DbStatus SaleStore::QuerySales(QList<SaleInfo>& out, int hideReturned, const QString& memberKeyword,
-                               const QString& bookKeyword, const QString& from, const QString& to)
+                               const QString& bookKeyword, const QString& from, const QString& to, int memberId)
 {
     QString sql = QStringLiteral(
         " select booksale.* ,member.mem_cid as mcid,member.mem_xm as memname,member.mem_srm as pym , "
@@ -107,6 +107,10 @@ DbStatus SaleStore::QuerySales(QList<SaleInfo>& out, int hideReturned, const QSt
     QVariantList values;
     if (hideReturned >= 0)
         pieces << QStringLiteral("bs_zht=0");
+    if (memberId > 0) {
+        pieces << QStringLiteral("booksale.mem_id=?");
+        values << memberId;
+    }
     if (!memberKeyword.isEmpty()) {
         pieces << QStringLiteral("(memName like ? or pym like ?)");
         values << u'%' + memberKeyword + u'%' << u'%' + memberKeyword + u'%';
@@ -121,6 +125,7 @@ DbStatus SaleStore::QuerySales(QList<SaleInfo>& out, int hideReturned, const QSt
     }
     if (!pieces.isEmpty())
         sql += QStringLiteral(" where ") + pieces.join(QStringLiteral(" and "));
+    sql += QStringLiteral(" order by booksale.bs_id");
     const auto r = m_db.Query(sql, values);
     if (!r)
         return m_db.StatusOf(-1, Wrap(kLoadFailed));

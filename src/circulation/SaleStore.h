@@ -18,9 +18,10 @@ public:
     // reason, title, bookId and memberId of the record.
     DbStatus ReturnSale(const SaleInfo& sale);
     // hideReturned >= 0 leaves out returned rows; from/to are inclusive and
-    // apply when from is given.
+    // apply when from is given; memberId > 0 keeps that member's sales only.
+    // In the order sold.
     DbStatus QuerySales(QList<SaleInfo>& out, int hideReturned, const QString& memberKeyword,
-                        const QString& bookKeyword, const QString& from, const QString& to);
+                        const QString& bookKeyword, const QString& from, const QString& to, int memberId = 0);
 
 private:
     CDBLocal& m_db;

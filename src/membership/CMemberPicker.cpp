@@ -2,12 +2,14 @@
 
 #include "MemberCache.h"
 
+#include "common/TextRules.h"
 #include "platform/Prompt.h"
 #include "session/AppState.h"
 
 namespace {
 
 QString CardCell(const MemberInfo& m) { return m.ShownCardNo(); }
+QString IdCell(const MemberInfo& m) { return DisplayId(m.id); }
 QString NameCell(const MemberInfo& m) { return m.name; }
 QString PinyinCell(const MemberInfo& m) { return m.pinyin; }
 QString SexCell(const MemberInfo& m) { return m.sex; }
@@ -17,6 +19,9 @@ QString ExpiryCell(const MemberInfo& m) { return m.expiry; }
 const std::vector<MemberPickerLook::Column> kCounterColumns = {
     {"会员卡号", 80, CardCell}, {"会员名", 80, NameCell},   {"简拼", 80, PinyinCell},
     {"性别", 60, SexCell},      {"电话", 120, PhoneCell}, {"到期日期", 100, ExpiryCell}};
+const std::vector<MemberPickerLook::Column> kIdColumns = {
+    {"会员卡号", 80, IdCell},  {"会员名", 80, NameCell},   {"简拼", 80, PinyinCell},
+    {"性别", 60, SexCell},     {"电话", 120, PhoneCell}, {"到期日期", 100, ExpiryCell}};
 const std::vector<MemberPickerLook::Column> kDepositColumns = {
     {"会员名", 80, NameCell}, {"简拼", 80, PinyinCell}, {"电话", 120, PhoneCell}};
 
@@ -47,6 +52,12 @@ const MemberPickerLook& MemberPickerLook::Counter()
 const MemberPickerLook& MemberPickerLook::CounterColoured()
 {
     static const MemberPickerLook look(kCounterColumns, true);
+    return look;
+}
+
+const MemberPickerLook& MemberPickerLook::ById()
+{
+    static const MemberPickerLook look(kIdColumns, false);
     return look;
 }
 

@@ -24,6 +24,8 @@ public:
     static const MemberPickerLook& Counter();
     // The same columns with the borrowing page's status colours.
     static const MemberPickerLook& CounterColoured();
+    // The counter's columns with the member id as "%08d" in the first: the sales bill.
+    static const MemberPickerLook& ById();
     // Name, pinyin and phone, status colours, a narrow list: the deposit editor.
     static const MemberPickerLook& Deposit();
 

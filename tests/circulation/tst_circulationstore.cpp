@@ -191,11 +191,19 @@ void TestCirculationStore::ledgerReadsBackNamesCardsAndKeyword()
     QCOMPARE(found.size(), 1);
     QCOMPARE(found[0].memo, QStringLiteral("carded"));
 
-    // both bounds exclusive
-    const QString when = Scalar(QStringLiteral("select shijian from liushui where memo='carded'"));
-    QList<LedgerEntry> none;
-    QVERIFY(LedgerStore(Db()).QueryLedger(none, when, QStringLiteral("2100-01-01")).Ok());
-    QVERIFY(none.isEmpty());
+    // both bounds included: a row written at the very second of either end is listed
+    QCOMPARE(Db().Execute(QStringLiteral("update liushui set shijian='2024-03-06 00:00:00' where memo='walk-in'")), 0);
+    QCOMPARE(Db().Execute(QStringLiteral("update liushui set shijian='2024-03-06 12:00:00' where memo='carded'")), 0);
+    QCOMPARE(Db().Execute(QStringLiteral("update liushui set shijian='2024-03-06 23:59:59' where memo='uncarded'")), 0);
+    QList<LedgerEntry> day;
+    QVERIFY(LedgerStore(Db()).QueryLedger(day, QStringLiteral("2024-03-06 00:00:00"), QStringLiteral("2024-03-06 23:59:59"))
+                .Ok());
+    QCOMPARE(day.size(), 3);
+    QList<LedgerEntry> after;
+    QVERIFY(LedgerStore(Db()).QueryLedger(after, QStringLiteral("2024-03-06 00:00:01"), QStringLiteral("2024-03-06 23:59:58"))
+                .Ok());
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after[0].memo, QStringLiteral("carded"));
 }
 
 void TestCirculationStore::loansMoveTheBookCountersAndCountOpenOnes()
