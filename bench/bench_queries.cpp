@@ -8,6 +8,7 @@
 #include "BenchData.h"
 
 #include "accounts/LedgerStore.h"
+#include "app/Startup.h"
 #include "common/Clock.h"
 #include "db/DBLocal.h"
 #include "queries/LoanQueryRules.h"
@@ -30,6 +31,18 @@ void Die(const char* what, const QString& why = QString())
     std::fprintf(stderr, "bench_queries: %s %s\n", what, qPrintable(why));
     std::exit(1);
 }
+
+// The program's statements, spelled out for the raw arm.
+#define kLoanRows                                                                                                       \
+    "SELECT bookbrow.*, member.mem_cId, member.mem_xm, member.mem_srm, member.mem_lxdh, bookInfo.book_tm, "            \
+    "bookInfo.book_isbn, bookInfo.book_mc, bookInfo.book_dj, bookInfo.book_pym, bookInfo.book_zz, publisher.publish_mc, " \
+    "shujia.shuJia_name from bookbrow left join member on bookbrow.bookbor_dzid=member.mem_id left join bookInfo on "   \
+    "bookbrow.bookbor_tsid=bookInfo.book_id left join publisher on publisher.publish_id=bookInfo.book_cbs left join "  \
+    "shujia on shujia.shuJia_id=bookInfo.book_szsj "
+#define kRanking                                                                                                        \
+    "select bookbrow.bookbor_dzid,member.mem_cid,member.mem_xm ,count(*) as cunt,CAST(sum(bookInfo.book_dj)as int) "     \
+    "from bookbrow left join member on bookbrow.bookbor_dzid=member.mem_id left join bookInfo on "                       \
+    "bookbrow.bookbor_tsid=bookInfo.book_id "
 
 struct Env {
     QString path;  // a working copy with ledger rows added
@@ -94,8 +107,7 @@ std::vector<Case> Cases()
              return int(out.record.size());
          },
          [] {
-             return RawRows("SELECT * from BookBrowView  where bookbor_bookstau> ?  and bookbor_djcrq >=?  order by "
-                            "bookbor_lsh;",
+             return RawRows(kLoanRows " where bookbor_bookstau> ?  and bookbor_djcrq >=?  order by bookbor_lsh;",
                             {QStringLiteral("1"), E().threeMonths});
          }},
         {"member ranking, no range",
@@ -104,9 +116,8 @@ std::vector<Case> Cases()
              return int(out.record.size());
          },
          [] {
-             return RawRows("select bookbrowview.bookbor_dzid,bookbrowview.mem_cid,bookbrowview.mem_xm ,count(*) as "
-                            "cunt,CAST(sum(book_dj)as int) from bookbrowview  where bookbor_dzid>0 group by "
-                            "bookbrowview.bookbor_dzid ORDER BY cunt desc, mem_cid, bookbor_dzid",
+             return RawRows(kRanking " where bookbor_dzid>0 group by bookbrow.bookbor_dzid ORDER BY cunt desc, mem_cid, "
+                                     "bookbor_dzid",
                             {});
          }},
         {"member ranking, last three months",
@@ -115,9 +126,8 @@ std::vector<Case> Cases()
              return int(out.record.size());
          },
          [] {
-             return RawRows("select bookbrowview.bookbor_dzid,bookbrowview.mem_cid,bookbrowview.mem_xm ,count(*) as "
-                            "cunt,CAST(sum(book_dj)as int) from bookbrowview  where bookbor_dzid>0 and bookbor_djcrq>? "
-                            " group by bookbrowview.bookbor_dzid ORDER BY cunt desc, mem_cid, bookbor_dzid",
+             return RawRows(kRanking " where bookbor_dzid>0 and bookbor_djcrq>?  group by bookbrow.bookbor_dzid ORDER "
+                                     "BY cunt desc, mem_cid, bookbor_dzid",
                             {E().threeMonths});
          }},
         {"ledger, one month",
@@ -128,7 +138,8 @@ std::vector<Case> Cases()
              return int(out.size());
          },
          [] {
-             return RawRows("select * from liushuiView  where shijian > ? and shijian <? ", {E().monthFrom, E().monthTo});
+             return RawRows("select * from liushuiView  where shijian >= ? and shijian <= ? order by ls_ID",
+                            {E().monthFrom, E().monthTo});
          }},
     };
 }
@@ -170,9 +181,12 @@ void Setup()
     if (e.db.Open() != 0)
         Die("open", e.db.LastError());
     AddLedger();
+    // as start-up leaves the file; QUILLORY_BENCH_NO_INDEXES=1 measures without them
     if (qEnvironmentVariableIsSet("QUILLORY_BENCH_NO_INDEXES")) {
-        for (const char* index : {"bookbrow_borrowed", "liushui_time"})
+        for (const char* index : {"qy_bookbrow_time", "qy_bookbrow_member", "qy_liushui_time"})
             static_cast<void>(e.db.Execute(QStringLiteral("drop index if exists %1").arg(QString::fromLatin1(index))));
+    } else if (const DbStatus st = Startup::EnsureQueryIndexes(e.db); !st) {
+        Die("indexes", st.reason);
     }
     static_cast<void>(e.db.Execute(QStringLiteral("analyze")));
     const QDateTime now = Clock::Now();

@@ -93,7 +93,18 @@ bool Startup::OpenDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg)
         Prompt::Error(upgraded.reason, QString::fromUtf8(Notice::kTitle));
         return false;
     }
+    // only speed hangs on them: a file that refuses one still works
+    if (const DbStatus st = EnsureQueryIndexes(db); !st)
+        qWarning("query index: %s", qPrintable(st.reason));
     return true;
+}
+
+DbStatus Startup::EnsureQueryIndexes(CDBLocal& db)
+{
+    for (const char* statement : Schema::QueryIndexes())
+        if (const int rc = db.Execute(QString::fromUtf8(statement)); rc != 0)
+            return db.StatusOf(rc);
+    return DbStatus::Success();
 }
 
 DbStatus Startup::UpgradeDatabase(CDBLocal& db, const CfgIni& cfg)

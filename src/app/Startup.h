@@ -39,6 +39,8 @@ DbStatus PrepareDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg);
 // failed copy, or the step's message with the engine's reason (the file then
 // stays at the version of the last whole step).
 DbStatus UpgradeDatabase(CDBLocal& db, const CfgIni& cfg);
+// The query indexes of ours, made when missing.
+DbStatus EnsureQueryIndexes(CDBLocal& db);
 
 // The database steps of start-up in their order: prepare, the one-time
 // clean-up, the schema upgrade. A database that cannot be prepared is

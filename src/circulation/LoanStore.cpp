@@ -17,6 +17,17 @@ const char* const kNoMember = "借阅的会员不存在";
 const char* const kForceLoanFailed = "更新借书记录失败";
 const char* const kForceBookFailed = "更新图书状态";
 
+// The rows and columns of BookBrowView, joined table by table: through the
+// view the engine first copies every title with its publisher and shelf,
+// which costs a fifth of a second on a large catalogue whatever the loans
+// asked for. The same left joins on unique keys, so the same rows.
+const char* const kLoanRows =
+    "SELECT bookbrow.*, member.mem_cId, member.mem_xm, member.mem_srm, member.mem_lxdh, bookInfo.book_tm, "
+    "bookInfo.book_isbn, bookInfo.book_mc, bookInfo.book_dj, bookInfo.book_pym, bookInfo.book_zz, publisher.publish_mc, "
+    "shujia.shuJia_name from bookbrow left join member on bookbrow.bookbor_dzid=member.mem_id left join bookInfo on "
+    "bookbrow.bookbor_tsid=bookInfo.book_id left join publisher on publisher.publish_id=bookInfo.book_cbs left join "
+    "shujia on shujia.shuJia_id=bookInfo.book_szsj ";
+
 // One BookBrowView row by column position; the view's ISBN (18) and price (20) are not read.
 LoanInfo LoanOf(const dbResult& r, int row)
 {
@@ -78,7 +89,7 @@ DbStatus LoanStore::AddLoan(LoanInfo& loan)
 DbStatus LoanStore::CountOpenLoans(int memberId, int& count)
 {
     const auto r = memberId >= 1
-        ? m_db.Query(QStringLiteral("SELECT count(*) from BookBrowView where bookbor_dzid=? and bookbor_bookstau>1 ;"),
+        ? m_db.Query(QStringLiteral("SELECT count(*) from BookBrow where bookbor_dzid=? and bookbor_bookstau>1 ;"),
                      {memberId})
         : m_db.Query(QStringLiteral("SELECT count(*) from BookBrow;"));
     if (!r)
@@ -108,7 +119,7 @@ std::optional<LoanInfo> LoanStore::FindOpenLoanOfBook(int bookId, DbStatus* stat
 {
     QList<LoanInfo> found;
     const DbStatus st = ListLoans(
-        found, QStringLiteral("SELECT * from BookBrowView where bookbor_tsid=? and bookbor_bookstau=?;"),
+        found, QString::fromUtf8(kLoanRows) + QStringLiteral("where bookbor_tsid=? and bookbor_bookstau=? order by bookbor_lsh;"),
         {bookId, LoanStatus::kOnLoan});
     if (status)
         *status = st;
@@ -130,7 +141,7 @@ DbStatus LoanStore::ListLoans(QList<LoanInfo>& out, const QString& sql, const QV
 
 DbStatus LoanStore::QueryLoans(QList<LoanInfo>& out, const LoanFilter& f)
 {
-    QString sql = QStringLiteral("SELECT * from BookBrowView ");
+    QString sql = QString::fromUtf8(kLoanRows);
     QVariantList values;
     bool first = true;
     const auto Join = [&]() {

@@ -394,6 +394,19 @@ const char* const kPermissionNames[] = {
 
 } // namespace
 
+// Beside the file format: indexes the queries wait on, made if missing at
+// every start (an upgrade that rebuilds a table drops its indexes).
+const char* const kQueryIndexes[] = {
+    // loans by the time they were made: the query pages' time ranges
+    "CREATE INDEX IF NOT EXISTS qy_bookbrow_time ON bookBrow(bookbor_djcrq);",
+    // a member's loans, with the book and the time: the member ranking reads
+    // only this index, in member order
+    "CREATE INDEX IF NOT EXISTS qy_bookbrow_member ON bookBrow(bookbor_dzid, bookbor_tsid, bookbor_djcrq);",
+    // the ledger by time
+    "CREATE INDEX IF NOT EXISTS qy_liushui_time ON liushui(shijian);",
+};
+
+std::span<const char* const> Schema::QueryIndexes() { return kQueryIndexes; }
 std::span<const char* const> Schema::Tables() { return kTables; }
 std::span<const char* const> Schema::Views() { return kViews; }
 std::span<const char* const> Schema::SeedStatements() { return kSeed; }

@@ -697,17 +697,18 @@ void TestCirculationStore::failuresCarryTheirTexts()
     QCOMPARE(Db().Execute(QStringLiteral("DROP TRIGGER t")), 0);
 
     // a load that fails keeps the list and wraps the reason
-    QCOMPARE(Db().Execute(QStringLiteral("DROP VIEW BookBrowView")), 0);
+    QCOMPARE(Db().Execute(QStringLiteral("DROP TABLE shujia")), 0);
     QList<LoanInfo> out{LoanInfo()};
     st = LoanStore(Db()).QueryLoans(out, LoanFilter());
     QCOMPARE(st.code, DbStatus::kFailed);
     QVERIFY(st.reason.startsWith(QStringLiteral("借书信息获取失败,错误原因：\r\nno such table")));
     QCOMPARE(out.size(), 1);
+    QVERIFY(!LoanStore(Db()).FindOpenLoanOfBook(book, &st).has_value());
+    QVERIFY(st.reason.startsWith(QStringLiteral("借书信息获取失败,错误原因：\r\n")));
+    QCOMPARE(Db().Execute(QStringLiteral("DROP TABLE bookBrow")), 0);
     int count = 0;
     st = LoanStore(Db()).CountOpenLoans(member, count);
     QVERIFY(st.reason.startsWith(QStringLiteral("失败,错误原因：\r\n")));
-    QVERIFY(!LoanStore(Db()).FindOpenLoanOfBook(book, &st).has_value());
-    QVERIFY(st.reason.startsWith(QStringLiteral("借书信息获取失败,错误原因：\r\n")));
 }
 
 QTEST_GUILESS_MAIN(TestCirculationStore)

@@ -137,7 +137,7 @@ void TestLoanQueries::aRowShowsWhatIsStored()
     QCOMPARE(Rules::LoanRow(out.record[5]).first(), QStringLiteral("00000003"));
     QCOMPARE(Rules::LoanRow(out.record[0]).last(), QStringLiteral("2024-02-25 09:00:00"));
 
-    QCOMPARE(Db().Execute(QStringLiteral("drop view BookBrowView")), 0);
+    QCOMPARE(Db().Execute(QStringLiteral("drop table shujia")), 0);
     const auto failed = Rules(Db()).Query(LoanFilter());
     QVERIFY(!failed.done);
     QVERIFY(!failed.Message().text.isEmpty());
