@@ -18,7 +18,12 @@
 #include "queries/CDlgQueryBrowRank.h"
 #include "queries/CDlgQueryLiushui.h"
 #include "queries/CDlgQuerySale.h"
+#include "queries/CDlgQueryWarning.h"
+#include "queries/ReminderRules.h"
+#include "session/AppState.h"
 #include "shell/CDlgClsRoomManage.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -50,6 +55,7 @@ CVellumstackDlg::ModuleTable ProgramModules(CartState& carts)
     table.pages.insert(1275, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgCouponsManage(w); });
     table.pages.insert(1000, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgClsRoomManage(w); });
     // dialogs
+    table.dialogs.insert(818, RunModal<CDlgQueryWarning>);
     table.dialogs.insert(900, RunModal<CDlgUserRoleManage>);
     table.dialogs.insert(930, RunModal<CDlgChangePwd>);
     table.dialogs.insert(950, RunModal<CDlgLogin>);
@@ -70,4 +76,12 @@ CVellumstackDlg::ModuleTable ProgramModules(CartState& carts)
             dlg.exec();
         });
     return table;
+}
+
+void RemindAtStart(CVellumstackDlg& window)
+{
+    if (!ReminderRules::OpenAtStart(App::Cfg()))
+        return;
+    // once the main window is up and the event loop runs
+    QTimer::singleShot(0, &window, [&window] { window.OnCommand(818); });
 }

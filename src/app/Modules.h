@@ -7,3 +7,7 @@ class CartState;
 // pages and dialogs are listed here, nowhere else. The counter pages and the
 // cart window share `carts`, which must outlive the window.
 CVellumstackDlg::ModuleTable ProgramModules(CartState& carts);
+
+// After the start-up login (not after a later change of operator): the
+// reminders window, when the settings ask for it at start.
+void RemindAtStart(CVellumstackDlg& window);

@@ -99,6 +99,7 @@ int main(int argc, char* argv[])
         static_cast<void>(carts.ReadLibraryInfo(App::Db()));
         CVellumstackDlg window(ProgramModules(carts), &carts);
         window.showMaximized();
+        RemindAtStart(window);
         rc = app.exec();
         CounterLink::Installed().cartHoldsEntries = nullptr;  // the carts go with this block
     }

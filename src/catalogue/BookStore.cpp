@@ -204,7 +204,7 @@ DbStatus BookStore::LoadNeverBorrowedBooks(QList<BookRecord>& out)
 
 DbStatus BookStore::LoadLowStockBooks(QList<BookRecord>& out, int threshold)
 {
-    return LoadBookList(out, QStringLiteral("SELECT * from bookView where (num - selnum)<=?;"), {threshold});
+    return LoadBookList(out, QStringLiteral("SELECT * from bookView where (num - selnum)<=? order by id;"), {threshold});
 }
 
 DbStatus BookStore::FindBookById(BookRecord& book)

@@ -22,9 +22,10 @@ inline constexpr CfgKey WarnMem{"WARNING", "MEM", "0", 9};
 inline constexpr CfgKey WarnBirth{"WARNING", "BIRTH", "0", 9};
 inline constexpr CfgKey WarnBook{"WARNING", "BOOK", "0", 9};
 inline constexpr CfgKey WarnStock{"WARNING", "BKKUCUN", "0", 9};
-// the settings page shows "1" when missing, the reminder scan uses "0"
+// a missing value reads "1" on the settings page and in the reminder scan
+// alike: the scan lists what the page shows
 inline constexpr CfgKey WarnCiKaSettings{"WARNING", "CiKa", "1", 9};
-inline constexpr CfgKey WarnCiKaScan{"WARNING", "CiKa", "0", 9};
+inline constexpr CfgKey WarnCiKaScan{"WARNING", "CiKa", "1", 9};
 inline constexpr CfgKey WarnBoot{"WARNING", "BOOT", "N", 9};
 inline constexpr CfgKey WarnExpDays{"WARNING", "EXPDAYS", "30", 9};
 inline constexpr CfgKey HolidayUse{"holiday", "use", "0", 9};

@@ -38,7 +38,7 @@ void TestIniFile::missingFileGivesEveryDefault()
     QCOMPARE(cfg.Text(Cfg::WarnBoot), QStringLiteral("N"));
     QCOMPARE(cfg.Decimal(Cfg::HolidayBkAdd), 0.5);
     QCOMPARE(cfg.Int(Cfg::WarnCiKaSettings), 1);
-    QCOMPARE(cfg.Int(Cfg::WarnCiKaScan), 0);
+    QCOMPARE(cfg.Int(Cfg::WarnCiKaScan), 1);  // the scan reads what the settings page shows
     QCOMPARE(cfg.Int(Cfg::SysAutoBookId), 1);
     QCOMPARE(cfg.Text(Cfg::SecurityInitialPassword), QStringLiteral("480273"));
     QCOMPARE(cfg.Text("login", QStringLiteral("admin"), QString(), Cfg::LoginReadLength), QString());
