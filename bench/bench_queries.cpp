@@ -1,7 +1,9 @@
 // The query pages' waits on a busy hall's file (20,000 members, 300,000
 // loans, 200,000 titles, a year of ledger rows): the loan query over the last
-// three months, the member ranking (no range and three months) and the ledger
-// over a month, each through the program's code against the same statement
+// three months, the member ranking (no range and three months), the ledger
+// over a month and the reminder scan's four readings (loans due within 3
+// days, memberships ending within 7, count cards below 1, birthdays within 7
+// days, titles without an unsold copy), each through the program's code against the same statement
 // run through the raw SQLite API on its own connection to the same file,
 // stepping every row and turning every cell into a QString. Both arms must
 // find the same rows before anything is timed.
@@ -12,6 +14,7 @@
 #include "common/Clock.h"
 #include "db/DBLocal.h"
 #include "queries/LoanQueryRules.h"
+#include "queries/ReminderStore.h"
 #include "queries/TimeRange.h"
 
 #include <QElapsedTimer>
@@ -50,6 +53,7 @@ struct Env {
     sqlite3* raw = nullptr;
     QString threeMonths;  // the range's start
     QString monthFrom, monthTo;
+    QString dueLimit, expiryLimit, today, birthdayTo;
 };
 
 Env& E()
@@ -58,16 +62,20 @@ Env& E()
     return env;
 }
 
-// Steps the statement with its bound texts, every cell into a QString; the rows seen.
-int RawRows(const char* sql, const std::vector<QString>& values)
+// Steps the statement with its bound values (texts and integers), every cell
+// into a QString; the rows seen.
+int RawRows(const char* sql, const QVariantList& values)
 {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(E().raw, sql, -1, &stmt, nullptr) != SQLITE_OK)
         Die("raw prepare", QString::fromUtf8(sqlite3_errmsg(E().raw)));
-    std::vector<QByteArray> bound;
-    for (size_t i = 0; i < values.size(); ++i) {
-        bound.push_back(values[i].toUtf8());
-        sqlite3_bind_text(stmt, int(i + 1), bound.back().constData(), int(bound.back().size()), SQLITE_TRANSIENT);
+    for (int i = 0; i < values.size(); ++i) {
+        if (values[i].typeId() == QMetaType::Int) {
+            sqlite3_bind_int(stmt, i + 1, values[i].toInt());
+        } else {
+            const QByteArray text = values[i].toString().toUtf8();
+            sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
     }
     int rows = 0;
     const int columns = sqlite3_column_count(stmt);
@@ -108,7 +116,7 @@ std::vector<Case> Cases()
          },
          [] {
              return RawRows(kLoanRows " where bookbor_bookstau> ?  and bookbor_djcrq >=?  order by bookbor_lsh;",
-                            {QStringLiteral("1"), E().threeMonths});
+                            {1, E().threeMonths});
          }},
         {"member ranking, no range",
          [] {
@@ -140,6 +148,31 @@ std::vector<Case> Cases()
          [] {
              return RawRows("select * from liushuiView  where shijian >= ? and shijian <= ? order by ls_ID",
                             {E().monthFrom, E().monthTo});
+         }},
+        {"reminder scan",
+         [] {
+             ReminderStore store(E().db);
+             QList<LoanInfo> loans;
+             QList<MemberAndType> expiring, birthdays;
+             QList<BookRecord> books;
+             if (!store.LoadDueLoans(E().dueLimit, loans) || !store.LoadExpiringMembers(E().expiryLimit, 1, expiring) ||
+                 !store.LoadBirthdays(E().today, E().birthdayTo, birthdays) || !store.LoadLowStock(0, books))
+                 Die("reminder scan", E().db.LastError());
+             return int(loans.size() + expiring.size() + birthdays.size() + books.size());
+         },
+         [] {
+             const QString& from = E().today;
+             const QString& to = E().birthdayTo;
+             return RawRows(kLoanRows "where bookbor_dyhrq<? and bookbor_bookstau>? order by bookbor_lsh;",
+                            {E().dueLimit, 1}) +
+                    RawRows("SELECT * from fullMemView where mem_zhuangtai<? and (mem_dgqsj<? or (mem_type_sfmoshi=? and "
+                            "mem_leftTimes<?)) order by mem_id;",
+                            {9, E().expiryLimit, 1, 1}) +
+                    RawRows("SELECT * from fullMemView where mem_zhuangtai<? and ((?||substr(mem_birth,5,6)>=? and "
+                            "?||substr(mem_birth,5,6)<=?) or (?||substr(mem_birth,5,6)>=? and ?||substr(mem_birth,5,6)<=?)) "
+                            "order by mem_id;",
+                            {9, from.left(4), from, from.left(4), to, to.left(4), from, to.left(4), to}) +
+                    RawRows("SELECT * from bookView where (num - selnum)<=? order by id;", {0});
          }},
     };
 }
@@ -193,8 +226,17 @@ void Setup()
     e.threeMonths = TimeRange::Recent(TimeRange::Choice::ThreeMonths, now).from;
     e.monthFrom = now.addDays(-30).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     e.monthTo = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    e.dueLimit = now.addDays(3).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    e.expiryLimit = now.addDays(7).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    e.today = now.toString(QStringLiteral("yyyy-MM-dd"));
+    e.birthdayTo = now.addDays(7).toString(QStringLiteral("yyyy-MM-dd"));
     if (sqlite3_open_v2(e.path.toUtf8().constData(), &e.raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         Die("raw open");
+    // the raw arm reads as the program's connection does (QUILLORY_BENCH_NO_MMAP: as before)
+    if (!qEnvironmentVariableIsSet("QUILLORY_BENCH_NO_MMAP"))
+        sqlite3_exec(e.raw, "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+    else
+        static_cast<void>(e.db.Execute(QStringLiteral("PRAGMA mmap_size=0;")));
     for (const Case& c : Cases()) {
         const int ours = c.ours(), raw = c.raw();
         if (ours != raw)

@@ -6,26 +6,25 @@
 namespace {
 
 // One liushuiview row by column position; the coupon code is not read back.
-LedgerEntry EntryOf(const dbResult& r, int row)
+LedgerEntry EntryOf(const dbStatementRow& r)
 {
-    const auto I = [&](int c) { return NumericTextInt(r.Cell(row, c)); };
-    const auto D = [&](int c) { return Money::FromText(r.Cell(row, c)); };
+    const auto D = [&](int c) { return Money::FromText(r.Text(c)); };
     LedgerEntry e;
-    e.memCardNo = r.Cell(row, 0);
-    e.memName = r.Cell(row, 1);
-    e.memPym = r.Cell(row, 2);
-    e.id = I(3);
-    e.memberId = I(4);
-    e.action = I(5);
+    e.memCardNo = r.Text(0);
+    e.memName = r.Text(1);
+    e.memPym = r.Text(2);
+    e.id = r.Int(3);
+    e.memberId = r.Int(4);
+    e.action = r.Int(5);
     e.cash = D(6);
     e.account = D(7);
     e.coupon = D(8);
     e.owed = D(10);
-    e.owedReason = r.Cell(row, 11);
-    e.time = r.Cell(row, 12);
-    e.operId = I(13);
-    e.memo = r.Cell(row, 14);
-    e.operName = r.Cell(row, 15);
+    e.owedReason = r.Text(11);
+    e.time = r.Text(12);
+    e.operId = r.Int(13);
+    e.memo = r.Text(14);
+    e.operName = r.Text(15);
     if (e.memberId == -1)
         e.memName = QString::fromUtf8("<非会员>");
     else if (e.memCardNo.isEmpty())
@@ -57,20 +56,22 @@ DbStatus LedgerStore::AppendLedger(LedgerEntry& e)
 DbStatus LedgerStore::QueryLedger(QList<LedgerEntry>& out, const QString& from, const QString& to,
                                   const QString& keyword)
 {
-    std::optional<dbResult> r;
-    if (keyword.isEmpty()) {
-        r = m_db.Query(QStringLiteral("select * from liushuiView  where shijian >= ? and shijian <= ? order by ls_ID"),
-                       {from, to});
-    } else {
+    QString sql = QStringLiteral("select * from liushuiView  where shijian >= ? and shijian <= ? ");
+    QVariantList values{from, to};
+    if (!keyword.isEmpty()) {
         const QString pattern = u'%' + keyword + u'%';
-        r = m_db.Query(QStringLiteral("select * from liushuiview where shijian >= ? and shijian <= ? and "
-                                      "(mem_cid like ? or mem_xm like ? or mem_srm like ?) order by ls_ID"),
-                       {from, to, pattern, pattern, pattern});
+        sql += QStringLiteral("and (mem_cid like ? or mem_xm like ? or mem_srm like ?) ");
+        values << pattern << pattern << pattern;
     }
-    if (!r)
-        return m_db.StatusOf(-1);
-    out.reserve(out.size() + r->Rows());
-    for (int i = 1; i <= r->Rows(); ++i)
-        out.append(EntryOf(*r, i));
+    sql += QStringLiteral("order by ls_ID");
+    // read row by row: a month of a busy hall is thousands of rows
+    QList<LedgerEntry> read;
+    if (const int rc = m_db.ForEachRow(sql, values, [&read](const dbStatementRow& row) { read.append(EntryOf(row)); });
+        rc != 0)
+        return m_db.StatusOf(rc);
+    if (out.isEmpty())
+        out.swap(read);
+    else
+        out.append(std::move(read));
     return DbStatus::Success();
 }

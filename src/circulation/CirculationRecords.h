@@ -3,6 +3,7 @@
 #include "common/Money.h"
 
 #include <QMetaType>
+#include <QTypeInfo>
 #include <QString>
 
 // Loan status (bookBrow.bookbor_bookstau). A loan is open while above kReturned.
@@ -38,6 +39,8 @@ struct LoanInfo {
     QString shelf;
     Money fee;             // worked out by the cart for a return; never stored here
 };
+// Moved as bytes when a long list of loans grows (its members are).
+Q_DECLARE_TYPEINFO(LoanInfo, Q_RELOCATABLE_TYPE);
 
 // One sale, a row of the sales query.
 struct SaleInfo {

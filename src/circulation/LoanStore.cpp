@@ -28,34 +28,33 @@ const char* const kLoanRows =
     "bookbrow.bookbor_tsid=bookInfo.book_id left join publisher on publisher.publish_id=bookInfo.book_cbs left join "
     "shujia on shujia.shuJia_id=bookInfo.book_szsj ";
 
-// One BookBrowView row by column position; the view's ISBN (18) and price (20) are not read.
-LoanInfo LoanOf(const dbResult& r, int row)
+// One BookBrowView row by column position, read while it is the statement's
+// row; the view's ISBN (18) and price (20) are not read.
+LoanInfo LoanOf(const dbStatementRow& r)
 {
-    const auto I = [&](int c) { return NumericTextInt(r.Cell(row, c)); };
-    const auto T = [&](int c) { return c < r.Columns() ? r.Cell(row, c) : QString(); };
     LoanInfo l;
-    l.id = I(0);
-    l.memberId = I(1);
-    l.bookId = I(2);
-    l.borrowTime = T(3);
-    l.dueDate = T(4);
-    l.returnTime = T(5);
-    l.renewCount = I(6);
-    l.lendOperId = I(8);
-    l.renewRecord = T(9);
-    l.returnOperId = I(10);
-    l.status = I(11);
-    l.remark = T(12);
-    l.memCardNo = T(13);
-    l.memName = T(14);
-    l.memPym = T(15);
-    l.memPhone = T(16);
-    l.barcode = T(17);
-    l.title = T(19);
-    l.bookPym = T(21);
-    l.author = T(22);
-    l.publisher = T(23);
-    l.shelf = T(24);
+    l.id = r.Int(0);
+    l.memberId = r.Int(1);
+    l.bookId = r.Int(2);
+    l.borrowTime = r.Text(3);
+    l.dueDate = r.Text(4);
+    l.returnTime = r.Text(5);
+    l.renewCount = r.Int(6);
+    l.lendOperId = r.Int(8);
+    l.renewRecord = r.Text(9);
+    l.returnOperId = r.Int(10);
+    l.status = r.Int(11);
+    l.remark = r.Text(12);
+    l.memCardNo = r.Text(13);
+    l.memName = r.Text(14);
+    l.memPym = r.Text(15);
+    l.memPhone = r.Text(16);
+    l.barcode = r.Text(17);
+    l.title = r.Text(19);
+    l.bookPym = r.Text(21);
+    l.author = r.Text(22);
+    l.publisher = r.Text(23);
+    l.shelf = r.Text(24);
     return l;
 }
 
@@ -118,9 +117,8 @@ DbStatus LoanStore::GetLatestLoan(int memberId, int bookId, int& status, QString
 std::optional<LoanInfo> LoanStore::FindOpenLoanOfBook(int bookId, DbStatus* status)
 {
     QList<LoanInfo> found;
-    const DbStatus st = ListLoans(
-        found, QString::fromUtf8(kLoanRows) + QStringLiteral("where bookbor_tsid=? and bookbor_bookstau=? order by bookbor_lsh;"),
-        {bookId, LoanStatus::kOnLoan});
+    const DbStatus st = ListLoansWhere(found, QStringLiteral("bookbor_tsid=? and bookbor_bookstau=? order by bookbor_lsh;"),
+                                       {bookId, LoanStatus::kOnLoan});
     if (status)
         *status = st;
     if (!st || found.isEmpty())
@@ -130,13 +128,21 @@ std::optional<LoanInfo> LoanStore::FindOpenLoanOfBook(int bookId, DbStatus* stat
 
 DbStatus LoanStore::ListLoans(QList<LoanInfo>& out, const QString& sql, const QVariantList& values)
 {
-    const auto r = m_db.Query(sql, values);
-    if (!r)
-        return m_db.StatusOf(-1, Wrap(kLoadFailed));
-    out.reserve(out.size() + r->Rows());
-    for (int i = 1; i <= r->Rows(); ++i)
-        out.append(LoanOf(*r, i));
+    // a failed read keeps the list as it was
+    QList<LoanInfo> read;
+    if (const int rc = m_db.ForEachRow(sql, values, [&read](const dbStatementRow& row) { read.append(LoanOf(row)); });
+        rc != 0)
+        return m_db.StatusOf(rc, Wrap(kLoadFailed));
+    if (out.isEmpty())
+        out.swap(read);  // appending would copy every loan
+    else
+        out.append(std::move(read));
     return DbStatus::Success();
+}
+
+DbStatus LoanStore::ListLoansWhere(QList<LoanInfo>& out, const QString& where, const QVariantList& values)
+{
+    return ListLoans(out, QString::fromUtf8(kLoanRows) + QStringLiteral("where ") + where, values);
 }
 
 DbStatus LoanStore::QueryLoans(QList<LoanInfo>& out, const LoanFilter& f)

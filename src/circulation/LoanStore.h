@@ -25,6 +25,8 @@ public:
     std::optional<LoanInfo> FindOpenLoanOfBook(int bookId, DbStatus* status = nullptr);
     // Any SELECT over BookBrowView.
     DbStatus ListLoans(QList<LoanInfo>& out, const QString& sql, const QVariantList& values = {});
+    // The loan view's rows and columns that pass `where` (bound `values`).
+    DbStatus ListLoansWhere(QList<LoanInfo>& out, const QString& where, const QVariantList& values);
     DbStatus QueryLoans(QList<LoanInfo>& out, const LoanFilter& filter);
     // Closes an open loan and takes the copy back in; a loan already closed
     // is refused and nothing changes.

@@ -127,6 +127,10 @@ void CDBLocal::Opened(sqlite3* db)
 {
     sqlite3_busy_timeout(db, m_busyTimeoutMs);
     UseWriteAhead(db);
+    // Reads map the file instead of copying page by page through the small
+    // page cache: a ranking over every loan looks up a title per loan, and
+    // the copies were two thirds of its time.
+    sqlite3_exec(db, "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
     sqlite3_update_hook(db, &CDBLocal::OnRowChanged, this);
     m_db = db;
     ++m_openCount;

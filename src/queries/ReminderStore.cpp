@@ -5,10 +5,8 @@
 
 DbStatus ReminderStore::LoadDueLoans(const QString& limit, QList<LoanInfo>& out)
 {
-    return LoanStore(m_db).ListLoans(
-        out,
-        QStringLiteral("SELECT * from BookBrowView where bookbor_dyhrq<? and bookbor_bookstau>? order by bookbor_lsh;"),
-        {limit, LoanStatus::kReturned});
+    return LoanStore(m_db).ListLoansWhere(out, QStringLiteral("bookbor_dyhrq<? and bookbor_bookstau>? order by bookbor_lsh;"),
+                                          {limit, LoanStatus::kReturned});
 }
 
 DbStatus ReminderStore::LoadExpiringMembers(const QString& limit, int fewerUses, QList<MemberAndType>& out)

@@ -179,6 +179,10 @@ void TestStartup::oldFileOpensUpgraded()
     QCOMPARE(folder.Db().GetVersion(version), 0);
     QCOMPARE(version, 11);
     QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from member")), QString::number(OldFiles::Rows().members));
+    // the query indexes of ours are made after the upgrade rebuilt the tables
+    QCOMPARE(folder.Scalar(QStringLiteral("select group_concat(name) from (select name from sqlite_master where "
+                                          "type='index' and name like 'qy_%' order by name)")),
+             QStringLiteral("qy_bookbrow_member,qy_bookbrow_time,qy_liushui_time"));
     const QStringList copies = QDir(folder.Folder() + QStringLiteral("backup")).entryList(QDir::Files);
     QCOMPARE(copies.size(), 1);
     QVERIFY2(copies.first().endsWith(QStringLiteral("_BEFORE_UPGRADE_v1.bak")), qPrintable(copies.first()));

@@ -257,7 +257,7 @@ void TestMemberList::failedDeleteStepRollsBackAll()
     QFETCH(QString, text);
     const int id = AddMember(QStringLiteral("A"));
     if (trigger.isEmpty())
-        QCOMPARE(Db().Execute(QStringLiteral("DROP VIEW BookBrowView")), 0);
+        QCOMPARE(Db().Execute(QStringLiteral("DROP TABLE bookBrow")), 0);
     else
         Boom(trigger);
     const Notice n = MemberListRules(Db()).Delete(id);

@@ -5,6 +5,7 @@
 
 #include "circulation/CDlgBookBrow.h"
 #include "circulation/CounterBooks.h"
+#include "circulation/LoanStore.h"
 #include "common/Clock.h"
 #include "queries/CDlgFromTo.h"
 #include "queries/CDlgQueryBrow.h"
@@ -39,6 +40,9 @@ void Fill(CDBLocal& db)
         "insert into bookInfo(book_id,book_tm,book_mc,book_zz,book_dj,book_izcs,book_ijccs,book_ddjrq) values"
         "(1,'B1','围城','钱钟书',20,3,3,'2024-01-01'),(2,'B2','活着','余华',30,3,3,'2024-01-02'),"
         "(3,'B3','边城','沈从文',15,2,0,'2024-01-03')",
+        "insert into publisher(publish_id,publish_mc) values(901,'人民文学出版社')",
+        "insert into shujia(shuJia_id,shuJia_name) values(901,'A架')",
+        "update bookInfo set book_cbs=901, book_szsj=901 where book_id=2",
         "insert into bookbrow(bookbor_lsh,bookbor_dzid,bookbor_tsid,bookbor_djcrq,bookbor_dyhrq,bookbor_dhsrq,bookbor_bookstau) values"
         "(1,1,1,'2024-02-20 09:00:00','2024-03-20','2024-02-25 09:00:00',1),"
         "(2,1,1,'2024-03-01 10:00:00','2024-03-31',NULL,2),"
@@ -132,10 +136,17 @@ void TestLoanQueries::aRowShowsWhatIsStored()
     QVERIFY(out.done);
     // a stored "NULL" shows empty, and the id stands in for a missing card number
     QCOMPARE(Rules::LoanRow(out.record[2]),
-             (QStringList{"C002", "李四", "B2", "活着", "余华", QString(), QString(), "2024-03-04 10:00:00", "2024-04-03",
-                          QString()}));
+             (QStringList{"C002", "李四", "B2", "活着", "余华", "人民文学出版社", "A架", "2024-03-04 10:00:00",
+                          "2024-04-03", QString()}));
     QCOMPARE(Rules::LoanRow(out.record[5]).first(), QStringLiteral("00000003"));
     QCOMPARE(Rules::LoanRow(out.record[0]).last(), QStringLiteral("2024-02-25 09:00:00"));
+
+    // the loan reads join the tables themselves: the same rows and cells as the loan view
+    QList<LoanInfo> viaView;
+    QVERIFY(LoanStore(Db()).ListLoans(viaView, QStringLiteral("SELECT * from BookBrowView order by bookbor_lsh")));
+    QCOMPARE(viaView.size(), out.record.size());
+    for (int i = 0; i < viaView.size(); ++i)
+        QCOMPARE(Rules::LoanRow(out.record[i]), Rules::LoanRow(viaView[i]));
 
     QCOMPARE(Db().Execute(QStringLiteral("drop table shujia")), 0);
     const auto failed = Rules(Db()).Query(LoanFilter());

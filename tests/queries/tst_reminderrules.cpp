@@ -240,7 +240,7 @@ void TestReminderRules::rowTexts()
 void TestReminderRules::aListThatFailsIsDeliveredEmptyWithItsReason()
 {
     ReminderFixture::Seed(m_folder->Db());
-    QCOMPARE(m_folder->Db().Execute(QStringLiteral("DROP VIEW BookBrowView;")), 0);
+    QCOMPARE(m_folder->Db().Execute(QStringLiteral("DROP TABLE bookBrow;")), 0);
     QList<ReminderList> lists = Scan();
     QCOMPARE(lists.size(), ReminderRules::kTabCount);
     QVERIFY(!lists[0].status.Ok());

@@ -194,7 +194,7 @@ void TestReminderWindow::closingBeforeTheScanEndsIsSafe()
 
 void TestReminderWindow::anUnreadableListIsToldOnce()
 {
-    QCOMPARE(m_folder->Db().Execute(QStringLiteral("DROP VIEW BookBrowView;")), 0);
+    QCOMPARE(m_folder->Db().Execute(QStringLiteral("DROP TABLE bookBrow;")), 0);
     {
         CDlgQueryWarning dlg;
         QTRY_VERIFY(AllFilled(dlg));
