@@ -3,12 +3,11 @@
 #include "membership/ListPageSupport.h"
 #include "platform/Prompt.h"
 #include "session/AppState.h"
+#include "widgets/CColouredTabBar.h"
 #include "widgets/CFilterBarGridCtrl.h"
 #include "widgets/PageLook.h"
 
-#include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
@@ -18,42 +17,14 @@ namespace {
 
 QColor Colour(const ListColour& c) { return QColor(c.red, c.green, c.blue); }
 
-// Tabs painted in the colour each carries as its data.
-class ColouredTabBar : public QTabBar {
-public:
-    using QTabBar::QTabBar;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        for (int i = 0; i < count(); ++i) {
-            QStyleOptionTab opt;
-            initStyleOption(&opt, i);
-            const bool current = i == currentIndex();
-            const QRect r = tabRect(i).adjusted(1, current ? 0 : 3, -1, 0);
-            p.setPen(QColor(120, 140, 160));
-            p.setBrush(tabData(i).value<QColor>().lighter(current ? 100 : 115));
-            p.drawRoundedRect(r, 4, 4);
-            QFont f = font();
-            f.setBold(current);
-            p.setFont(f);
-            p.setPen(Qt::black);
-            p.drawText(r, Qt::AlignCenter, opt.text);
-        }
-    }
-    QSize tabSizeHint(int index) const override
-    {
-        const QSize s = QTabBar::tabSizeHint(index);
-        return QSize(s.width() + 16, qMax(s.height(), 26));
-    }
-};
-
 class ColouredTabs : public QTabWidget {
 public:
     explicit ColouredTabs(QWidget* parent) : QTabWidget(parent)
     {
-        auto* bar = new ColouredTabBar(this);
+        // each tab in the colour it carries as its data
+        CColouredTabBar::Look look;
+        look.colour = [](const QTabBar& bar, int i) { return bar.tabData(i).value<QColor>(); };
+        auto* bar = new CColouredTabBar(look, this);
         bar->setObjectName(QStringLiteral("tabBar"));
         setTabBar(bar);
     }

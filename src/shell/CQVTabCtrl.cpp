@@ -1,50 +1,21 @@
 #include "CQVTabCtrl.h"
 
-#include <QPainter>
-#include <QStyleOptionTab>
-#include <QTabBar>
+#include "widgets/CColouredTabBar.h"
+
 #include <QToolButton>
-
-namespace {
-
-class ColouredTabBar : public QTabBar {
-public:
-    using QTabBar::QTabBar;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        for (int i = 0; i < count(); ++i) {
-            QStyleOptionTab opt;
-            initStyleOption(&opt, i);
-            QRect r = tabRect(i).adjusted(1, i == currentIndex() ? 0 : 3, -1, 0);
-            p.setPen(QColor(120, 140, 160));
-            p.setBrush(CQVTabCtrl::TabColour(i).lighter(i == currentIndex() ? 105 : 120));
-            p.drawRoundedRect(r, 4, 4);
-            QFont f = font();
-            f.setBold(i == currentIndex());
-            p.setFont(f);
-            p.setPen(Qt::black);
-            QRect textRect = r.adjusted(8, 0, -8, 0);
-            if (i == currentIndex())
-                textRect.setRight(textRect.right() - 18);  // room for the close button
-            p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, opt.text);
-        }
-    }
-    QSize tabSizeHint(int index) const override
-    {
-        QSize s = QTabBar::tabSizeHint(index);
-        return QSize(s.width() + 28, qMax(s.height(), 28));
-    }
-};
-
-} // namespace
 
 CQVTabCtrl::CQVTabCtrl(QWidget* parent) : QTabWidget(parent)
 {
     setObjectName(QStringLiteral("CQVTabCtrl"));
-    setTabBar(new ColouredTabBar(this));
+    CColouredTabBar::Look look;
+    look.colour = [](const QTabBar&, int i) { return TabColour(i); };
+    look.currentLighter = 105;
+    look.otherLighter = 120;
+    look.leftText = true;
+    look.closeRoom = 18;  // the close button
+    look.extraWidth = 28;
+    look.minHeight = 28;
+    setTabBar(new CColouredTabBar(look, this));
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("tabClose"));
     close->setText(QStringLiteral("×"));
