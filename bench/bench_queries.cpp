@@ -10,6 +10,7 @@
 #include "BenchData.h"
 
 #include "accounts/LedgerStore.h"
+#include "admin/DataCheckStore.h"
 #include "app/Startup.h"
 #include "common/Clock.h"
 #include "db/DBLocal.h"
@@ -258,6 +259,15 @@ int main(int argc, char** argv)
                                      [c](benchmark::State& s) { for (auto _ : s) benchmark::DoNotOptimize(c.raw()); })
             ->Unit(benchmark::kMillisecond);
     }
+    // the data check reads the whole file (the engine's integrity check included); ours alone
+    benchmark::RegisterBenchmark("data check/ours", [](benchmark::State& s) {
+        for (auto _ : s) {
+            QList<DataFinding> findings;
+            if (const DbStatus st = DataCheckStore(E().db).Check(findings); !st)
+                Die("data check", st.reason);
+            benchmark::DoNotOptimize(findings.size());
+        }
+    })->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
