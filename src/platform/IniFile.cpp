@@ -188,18 +188,17 @@ QString Read(const QString& path, const QString& section, const QString& key, co
     return i < 0 ? fallback : lines[i].value;
 }
 
-bool Write(const QString& path, const QString& section, const QString& key, const QString& value)
+namespace {
+
+// The key set in the parsed lines: replaced where it stands, else added at
+// the end of its section (the section added when missing).
+void SetIn(QList<Line>& lines, const QString& section, const QString& key, const QString& value)
 {
-    QMutexLocker lock(&g_iniMutex);
-    bool readable = true;
-    QList<Line> lines = Parse(path, &readable);
-    if (!readable)
-        return false;  // never overwrite a file we could not read
     const QString text = EscapeKey(key) + u'=' + OneLine(value);
     const qsizetype existing = FindKey(lines, section, key);
     if (existing >= 0) {
         lines[existing].text = text;
-        return Save(path, lines);
+        return;
     }
     const QString s = Fold(section);
     qsizetype sectionLine = -1;
@@ -208,11 +207,17 @@ bool Write(const QString& path, const QString& section, const QString& key, cons
             sectionLine = i;
             break;
         }
+    // a key line as Parse makes it, so a later key of the same write finds it
     Line line;
     line.text = text;
+    line.section = s;
+    line.key = key;
+    line.value = OneLine(value);
+    line.isKey = true;
     if (sectionLine < 0) {
         Line header;
         header.isSection = true;
+        header.section = s;
         header.text = u'[' + section + u']';
         lines.append(header);
         lines.append(line);
@@ -224,6 +229,24 @@ bool Write(const QString& path, const QString& section, const QString& key, cons
                 at = i + 1;
         lines.insert(at, line);
     }
+}
+
+} // namespace
+
+bool Write(const QString& path, const QString& section, const QString& key, const QString& value)
+{
+    return WriteAll(path, {{section, key, value}});
+}
+
+bool WriteAll(const QString& path, const QList<Entry>& entries)
+{
+    QMutexLocker lock(&g_iniMutex);
+    bool readable = true;
+    QList<Line> lines = Parse(path, &readable);
+    if (!readable)
+        return false;  // never overwrite a file we could not read
+    for (const Entry& e : entries)
+        SetIn(lines, e.section, e.key, e.value);
     return Save(path, lines);
 }
 

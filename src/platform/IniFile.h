@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 // Small INI access over a UTF-8 text file. Every call reads the file again, so
@@ -13,6 +14,13 @@ QString Read(const QString& path, const QString& section, const QString& key,
              const QString& fallback = QString());
 // Creates the file, section and key as needed. False when the file cannot be written.
 bool Write(const QString& path, const QString& section, const QString& key, const QString& value);
+// Several keys in one replacement of the file: all of them or none.
+struct Entry {
+    QString section;
+    QString key;
+    QString value;
+};
+bool WriteAll(const QString& path, const QList<Entry>& entries);
 // Removes a key; true also when there was nothing to remove.
 bool Remove(const QString& path, const QString& section, const QString& key);
 

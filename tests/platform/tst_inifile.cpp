@@ -18,6 +18,7 @@ private slots:
     void anyKeyNameRoundTrips();
     void keepsOtherLinesAndMatchesCaseInsensitively();
     void valueCannotStartANewLine();
+    void severalKeysInOneWrite();
     void numbersFollowTheNumericRule();
     void unreadableFileGivesDefaultsAndIsNotOverwritten();
     void concurrentWritersLoseNothing();
@@ -112,6 +113,28 @@ void TestIniFile::keepsOtherLinesAndMatchesCaseInsensitively()
     QVERIFY(text.contains("BIRTH=3\r\n\r\n[holiday]\r\nuse=1"));  // the new key lands in its section
     QCOMPARE(CfgIni(Path()).Int(Cfg::WarnMem), 9);
     QCOMPARE(CfgIni(Path()).Int(Cfg::HolidayUse), 1);
+}
+
+void TestIniFile::severalKeysInOneWrite()
+{
+    QFile f(Path());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[holiday]\r\nuse=1\r\n");
+    f.close();
+    // an existing key, a new key of an existing section, two keys of a new section
+    QVERIFY(Ini::WriteAll(Path(), {{QStringLiteral("holiday"), QStringLiteral("use"), QStringLiteral("0")},
+                                   {QStringLiteral("HOLIDAY"), QStringLiteral("mode"), QStringLiteral("1")},
+                                   {QStringLiteral("bookedit"), QStringLiteral("price"), QStringLiteral("1")},
+                                   {QStringLiteral("bookedit"), QStringLiteral("author"), QStringLiteral("1")},
+                                   {QStringLiteral("bookedit"), QStringLiteral("PRICE"), QStringLiteral("0")}}));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("[holiday]\r\nuse=0\r\nmode=1\r\n[bookedit]\r\nPRICE=0\r\nauthor=1\r\n"));
+    f.close();
+    // a file that cannot be read is left alone, every key unwritten
+    QVERIFY(QFile::remove(Path()));
+    QVERIFY(QDir().mkpath(Path()));
+    QVERIFY(!Ini::WriteAll(Path(), {{QStringLiteral("app"), QStringLiteral("title"), QStringLiteral("x")}}));
+    QVERIFY(QFileInfo(Path()).isDir());
 }
 
 void TestIniFile::valueCannotStartANewLine()
