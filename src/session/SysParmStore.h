@@ -11,6 +11,8 @@ class SysParmStore {
 public:
     explicit SysParmStore(CDBLocal& db) : m_db(db) {}
     DbStatus ReadAll(QMap<int, QString>& out);
+    // Rows set to the values (created when missing), all in one transaction.
+    DbStatus WriteRows(const QMap<int, QString>& rows);
 
     static constexpr int kLibraryName = 2;
     static constexpr int kAddress = 3;
