@@ -2,6 +2,7 @@
 
 #include "admin/CDlgChangePwd.h"
 #include "admin/CDlgLogin.h"
+#include "admin/CDlgSysSettings.h"
 #include "admin/CDlgUserRoleManage.h"
 #include "catalogue/CDlgBaseParam.h"
 #include "catalogue/CDlgFolioharbor.h"
@@ -59,6 +60,10 @@ CVellumstackDlg::ModuleTable ProgramModules(CartState& carts)
     table.dialogs.insert(900, RunModal<CDlgUserRoleManage>);
     table.dialogs.insert(930, RunModal<CDlgChangePwd>);
     table.dialogs.insert(950, RunModal<CDlgLogin>);
+    table.dialogs.insert(980, [](CVellumstackDlg* w) {
+        CDlgSysSettings dlg(w->LibraryInfo(), [w](const QMap<int, QString>& info) { w->SetLibraryInfo(info); }, w);
+        dlg.exec();
+    });
     // the cart window: one, modeless, owned by the main window
     table.dialogs.insert(970, [&carts](CVellumstackDlg* w) {
         auto* cart = w->findChild<CDlgCarDetail*>();

@@ -172,6 +172,14 @@ const QMap<int, QString>& CVellumstackDlg::LibraryInfo() const
     return m_counter ? m_counter->LibraryInfo() : none;
 }
 
+void CVellumstackDlg::SetLibraryInfo(const QMap<int, QString>& info)
+{
+    if (m_counter)
+        m_counter->SetLibraryInfo(info);  // shown through its announcement
+    else
+        ShowLibraryInfo();
+}
+
 void CVellumstackDlg::ShowLibraryInfo()
 {
     m_top->SetItemText(QStringLiteral("companyName"), LibraryInfo().value(SysParmStore::kLibraryName));

@@ -41,6 +41,8 @@ public:
     QString LibraryName() const;
     // The counter's copy of the hall's parameters; none without a counter.
     const QMap<int, QString>& LibraryInfo() const;
+    // The library's rows as now stored; the window shows the new name.
+    void SetLibraryInfo(const QMap<int, QString>& info);
     CXMLWnd* TopPane() const { return m_top; }
     CXMLWnd* LeftPane() const { return m_left; }
     CQVTabCtrl* Tabs() const { return m_tabs; }

@@ -320,7 +320,6 @@ void TestMainWindow::commandsWithoutActionDoNothing_data()
     QTest::newRow("ziXun") << CVellumstackDlg::CommandOfItem(QStringLiteral("ziXun"));
     QTest::newRow("xueYuanYichangKaoqin") << CVellumstackDlg::CommandOfItem(QStringLiteral("xueYuanYichangKaoqin"));
     QTest::newRow("unknown number") << 4242;
-    QTest::newRow("dialog not built yet") << CVellumstackDlg::CommandOfItem(QStringLiteral("btnSettings"));
 }
 
 void TestMainWindow::commandsWithoutActionDoNothing()

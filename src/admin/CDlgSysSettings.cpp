@@ -1,0 +1,211 @@
+#include "CDlgSysSettings.h"
+
+#include "common/Clock.h"
+#include "platform/Prompt.h"
+#include "session/AppState.h"
+#include "session/Config.h"
+#include "session/Permissions.h"
+#include "widgets/PageLook.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using PageLook::Named;
+
+CDlgSysSettings::CDlgSysSettings(const QMap<int, QString>& info, InfoSetter setInfo, QWidget* parent)
+    : QDialog(parent), m_kept(info), m_setInfo(std::move(setInfo))
+{
+    setObjectName(QStringLiteral("CDlgSysSettings"));
+    setWindowTitle(QStringLiteral("系统设置"));
+    m_tabs = Named(new QTabWidget(this), "tabs", QStringLiteral("系统设置"));
+    m_tabs->addTab(NewReminderPage(), QStringLiteral("提醒设置"));
+    m_tabs->addTab(NewLibraryPage(), QStringLiteral("系统参数"));
+    m_tabs->setCurrentIndex(0);
+    auto* quit = PageLook::Button(QStringLiteral("退出"), "btnExit", this);
+    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addLayout(PageLook::ButtonRow({quit}, Qt::AlignRight));
+}
+
+QWidget* CDlgSysSettings::NewReminderPage()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("reminderPage"));
+    const ReminderForm f = SettingsRules::ReadReminders(App::Cfg());
+    struct Field {
+        const char* name;
+        const char* before;
+        const char* after;
+        QString value;
+    };
+    const Field fields[6] = {{"mem", "会员到期前", "天提醒", f.memberDays},
+                             {"birth", "会员生日前", "天提醒", f.birthdayDays},
+                             {"book", "图书到期前", "天提醒", f.bookDays},
+                             {"stock", "图书库存低于", "本提醒", f.stockBelow},
+                             {"ciKa", "次卡低于", "次时提醒", f.countCardBelow},
+                             {"expDays", "续期时超过", "天提醒", QString::number(f.renewalDays)}};
+    auto* form = new QFormLayout;
+    for (int i = 0; i < 6; ++i) {
+        m_reminders[i] = Named(new QLineEdit(fields[i].value, page), fields[i].name, QString::fromUtf8(fields[i].before));
+        auto* row = new QHBoxLayout;
+        row->addWidget(m_reminders[i]);
+        row->addWidget(new QLabel(QString::fromUtf8(fields[i].after), page));
+        form->addRow(QString::fromUtf8(fields[i].before), row);
+    }
+    m_reminders[5]->setValidator(new QIntValidator(0, 99999, m_reminders[5]));  // whole days only
+    m_atStart = Named(new QCheckBox(QStringLiteral("软件启动时提醒"), page), "atStart", QStringLiteral("软件启动时提醒"));
+    m_atStart->setChecked(f.atStart);
+    form->addRow(QString(), m_atStart);
+    auto* save = PageLook::Button(QStringLiteral("保存"), "btnSaveReminders", page);
+    save->setAccessibleName(QStringLiteral("保存提醒设置"));
+    connect(save, &QPushButton::clicked, this, &CDlgSysSettings::SaveReminders);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(form);
+    layout->addLayout(PageLook::ButtonRow({save}, Qt::AlignRight));
+    layout->addStretch();
+    return page;
+}
+
+QWidget* CDlgSysSettings::NewLibraryPage()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("libraryPage"));
+    const LibraryForm f = SettingsRules::ReadLibrary(App::Cfg(), m_kept, Clock::Now().date());
+
+    auto* library = new QGroupBox(QStringLiteral("书馆资料"), page);
+    auto* libraryForm = new QFormLayout(library);
+    const char* const names[4] = {"name", "address", "contact", "phone"};
+    const char* const labels[4] = {"书馆名称:", "地址:", "负责人:", "联系电话:"};
+    const QString values[4] = {f.name, f.address, f.contact, f.phone};
+    for (int i = 0; i < 4; ++i) {
+        QString label = QString::fromUtf8(labels[i]);
+        m_library[i] = Named(new QLineEdit(values[i], library), names[i], label.chopped(1));
+        libraryForm->addRow(label, m_library[i]);
+    }
+
+    auto* holiday = new QGroupBox(QStringLiteral("借书临时增加设置"), page);
+    m_holiday = Named(new QCheckBox(QStringLiteral("启用自:"), holiday), "holiday", QStringLiteral("启用自"));
+    m_holiday->setChecked(f.holidayOn);
+    const auto date = [holiday](const char* name, const QString& label, const QDate& d) {
+        auto* edit = Named(new QDateEdit(d, holiday), name, label);
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        return edit;
+    };
+    m_from = date("from", QStringLiteral("开始日期"), f.from);
+    m_to = date("to", QStringLiteral("结束日期"), f.to);
+    m_raise = Named(new QDoubleSpinBox(holiday), "raise", QStringLiteral("临时增加"));
+    m_raise->setRange(-999, 999);  // a negative number meets its refusal
+    m_raise->setDecimals(2);
+    m_raise->setValue(f.raise);
+    m_unit = Named(new QComboBox(holiday), "unit", QStringLiteral("单位"));
+    m_unit->addItems({QStringLiteral("倍"), QStringLiteral("本")});
+    m_unit->setCurrentIndex(f.unit);
+    auto* holidayRow = new QHBoxLayout(holiday);
+    holidayRow->addWidget(m_holiday);
+    holidayRow->addWidget(m_from);
+    holidayRow->addWidget(new QLabel(QStringLiteral("至"), holiday));
+    holidayRow->addWidget(m_to);
+    holidayRow->addWidget(new QLabel(QStringLiteral("临时增加:"), holiday));
+    holidayRow->addWidget(m_raise);
+    holidayRow->addWidget(m_unit);
+    HolidayToggled(f.holidayOn);
+    connect(m_holiday, &QCheckBox::clicked, this, [this](bool on) {
+        if (!HasPermission(Perm::SaveLibraryInfo)) {
+            const QSignalBlocker quiet(m_holiday);
+            m_holiday->setChecked(!on);  // back as it was
+            Prompt::Show(Notice::Refusal(QStringLiteral("你没有权限进行此操作"), QStringLiteral("权限不足")));
+            return;
+        }
+        HolidayToggled(on);
+    });
+    connect(m_unit, &QComboBox::currentIndexChanged, this,
+            [this](int unit) { m_raise->setValue(SettingsRules::RaiseForUnit(m_raise->value(), unit)); });
+
+    auto* required = new QGroupBox(QStringLiteral("图书信息必填项"), page);
+    auto* requiredRow = new QHBoxLayout(required);
+    const char* const boxNames[5] = {"needShelf", "needCategory", "needAuthor", "needPress", "needPrice"};
+    const char* const boxTexts[5] = {"书架", "分类", "作者", "出版社", "价格"};
+    const bool ticked[5] = {f.needShelf, f.needCategory, f.needAuthor, f.needPress, f.needPrice};
+    for (int i = 0; i < 5; ++i) {
+        const QString text = QString::fromUtf8(boxTexts[i]);
+        m_required[i] = Named(new QCheckBox(text, required), boxNames[i], QStringLiteral("必填") + text);
+        m_required[i]->setChecked(ticked[i]);
+        requiredRow->addWidget(m_required[i]);
+    }
+
+    auto* save = PageLook::Button(QStringLiteral("保存"), "btnSaveLibrary", page);
+    save->setAccessibleName(QStringLiteral("保存系统参数"));
+    connect(save, &QPushButton::clicked, this, &CDlgSysSettings::SaveLibrary);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(library);
+    layout->addWidget(holiday);
+    layout->addWidget(required);
+    layout->addLayout(PageLook::ButtonRow({save}, Qt::AlignRight));
+    layout->addStretch();
+    return page;
+}
+
+void CDlgSysSettings::HolidayToggled(bool on)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_from, m_to, m_raise, m_unit})
+        w->setEnabled(on);
+}
+
+void CDlgSysSettings::SaveReminders()
+{
+    ReminderForm f;
+    f.memberDays = m_reminders[0]->text();
+    f.birthdayDays = m_reminders[1]->text();
+    f.bookDays = m_reminders[2]->text();
+    f.stockBelow = m_reminders[3]->text();
+    f.countCardBelow = m_reminders[4]->text();
+    f.renewalDays = m_reminders[5]->text().toInt();
+    f.atStart = m_atStart->isChecked();
+    Prompt::Show(SettingsRules::SaveReminders(f, App::Cfg()));
+}
+
+LibraryForm CDlgSysSettings::LibraryFromPage() const
+{
+    LibraryForm f;
+    f.name = m_library[0]->text();
+    f.address = m_library[1]->text();
+    f.contact = m_library[2]->text();
+    f.phone = m_library[3]->text();
+    f.holidayOn = m_holiday->isChecked();
+    f.from = m_from->date();
+    f.to = m_to->date();
+    f.raise = m_raise->value();
+    f.unit = m_unit->currentIndex();
+    f.needShelf = m_required[0]->isChecked();
+    f.needCategory = m_required[1]->isChecked();
+    f.needAuthor = m_required[2]->isChecked();
+    f.needPress = m_required[3]->isChecked();
+    f.needPrice = m_required[4]->isChecked();
+    return f;
+}
+
+void CDlgSysSettings::SaveLibrary()
+{
+    const auto out = SettingsRules(App::Db()).SaveLibrary(LibraryFromPage(), m_kept, App::Operator().permission, App::Cfg());
+    // the rows may stand even when cfg.ini failed: the main window shows what is stored
+    if (out.record != m_kept) {
+        m_kept = out.record;
+        if (m_setInfo)
+            m_setInfo(m_kept);
+    }
+    Prompt::Show(out.notices);
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include "SettingsRules.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLineEdit;
+class QTabWidget;
+
+// "系统设置": the reminder thresholds and the library's data with its rules.
+// What the library page stores reaches the main window through `setInfo`.
+class CDlgSysSettings : public QDialog {
+    Q_OBJECT
+public:
+    using InfoSetter = std::function<void(const QMap<int, QString>&)>;
+    CDlgSysSettings(const QMap<int, QString>& info, InfoSetter setInfo, QWidget* parent = nullptr);
+
+    QTabWidget* Tabs() const { return m_tabs; }
+
+private:
+    QWidget* NewReminderPage();
+    QWidget* NewLibraryPage();
+    void SaveReminders();
+    void SaveLibrary();
+    void HolidayToggled(bool on);
+    LibraryForm LibraryFromPage() const;
+
+    QMap<int, QString> m_kept;
+    InfoSetter m_setInfo;
+    QTabWidget* m_tabs = nullptr;
+    QLineEdit* m_reminders[6] = {};
+    QCheckBox* m_atStart = nullptr;
+    QLineEdit* m_library[4] = {};
+    QCheckBox* m_holiday = nullptr;
+    QDateEdit* m_from = nullptr;
+    QDateEdit* m_to = nullptr;
+    QDoubleSpinBox* m_raise = nullptr;
+    QComboBox* m_unit = nullptr;
+    QCheckBox* m_required[5] = {};
+};
