@@ -199,6 +199,24 @@ Backup::Outcome Backup::DailyWaiting(const QString& databasePath, const QString&
     return CopyOnce(own, folder, YesterdayStamp() + QStringLiteral(".bak"), QStringLiteral("数据库自动备份失败"));
 }
 
+Backup::Outcome Backup::Manual(CDBLocal& live, const QString& folder)
+{
+    Outcome out;
+    out.file = QDir(folder).filePath(QStringLiteral("manual_") + Clock::Now().toString(QStringLiteral("yyyyMMdd")) +
+                                     QStringLiteral(".bak"));
+    // a first manual copy to the default folder must not wait for a daily one to make it
+    if (!EnsureFolder(folder, out.message)) {
+        out.code = -1;
+        return out;
+    }
+    QString reason;
+    out.code = Copy(live, out.file, FromLive, &reason);
+    out.copied = out.code == 0;
+    if (!out.copied)
+        out.message = reason;
+    return out;
+}
+
 Backup::Outcome Backup::SafetyCopy(CDBLocal& live, const QString& folder, const QString& suffix)
 {
     return CopyOnce(live, folder, YesterdayStamp() + suffix + QStringLiteral(".bak"), QStringLiteral("数据库备份失败"));

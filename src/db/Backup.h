@@ -38,6 +38,10 @@ Outcome DailyGivingWay(const QString& databasePath, const QString& folder);
 // The same with a wait of busyTimeoutMs before a busy database fails the copy.
 Outcome DailyWaiting(const QString& databasePath, const QString& folder, int busyTimeoutMs);
 
+// The operator's copy: <folder>/manual_<today yyyyMMdd>.bak, written again
+// when made twice a day; the folder is made when missing.
+Outcome Manual(CDBLocal& live, const QString& folder);
+
 // Before a clearing command: <folder>/<yesterday yyyyMMdd><suffix>.bak.
 Outcome SafetyCopy(CDBLocal& live, const QString& folder, const QString& suffix);
 

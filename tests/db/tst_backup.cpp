@@ -18,6 +18,7 @@ private slots:
     void failedBackupLeavesNoFileAndSaysSo();
     void safetyCopyOncePerSuffixAndDay();
     void missingFolderIsCreatedOneLevelOnly();
+    void manualCopyOncePerDayRewritten();
     void dailyCopyUsesItsOwnConnection();
     void aWriterDoesNotHoldUpTheDailyCopy();
     void restoreTakesAFileOfAnotherPageSize();
@@ -184,6 +185,28 @@ void TestBackup::missingFolderIsCreatedOneLevelOnly()
     QVERIFY(ok.copied);
     QVERIFY(ok.message.isEmpty());
     QCOMPARE(ok.file, oneLevel + QStringLiteral("/20260228.bak"));
+}
+
+void TestBackup::manualCopyOncePerDayRewritten()
+{
+    TestDataFolder folder;
+    // the default folder does not exist yet: the copy makes it
+    const QString dir = Backup::Folder(QString(), App::ProgramFolder());
+    QVERIFY(!QDir(dir).exists());
+    Backup::Outcome first = Backup::Manual(folder.Db(), dir);
+    QVERIFY2(first.copied, qPrintable(first.message));
+    QCOMPARE(QFileInfo(first.file).fileName(), QStringLiteral("manual_20260301.bak"));
+    QCOMPARE(folder.Db().Execute(QStringLiteral("insert into member(mem_xm) values('后来')")), 0);
+    // twice a day: the same file, holding the later state
+    Backup::Outcome again = Backup::Manual(folder.Db(), dir);
+    QVERIFY(again.copied);
+    QCOMPARE(again.file, first.file);
+    QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("manual_20260301.bak")});
+    CDBLocal copy;
+    copy.SetConnection(again.file);
+    QCOMPARE(copy.Open(), 0);
+    QCOMPARE(copy.Query(QStringLiteral("select count(*) from member where mem_xm='后来'"))->Cell(1, 0), QStringLiteral("1"));
+    copy.Close();
 }
 
 void TestBackup::dailyCopyUsesItsOwnConnection()
