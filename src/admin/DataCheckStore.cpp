@@ -10,14 +10,19 @@ struct Reading {
     const char* sql;
 };
 
-// An open loan is one above status 1; a count card is fee mode 1.
+// Each title's open loans, counted once for all titles (an open loan is one
+// above status 1): the check and the repair read the same numbers.
+#define OPEN_LOANS_PER_BOOK                                                                                            \
+    "(select bookbor_tsid, count(*) as n from bookBrow where bookbor_bookstau>1 group by bookbor_tsid)"
+
+// A count card is fee mode 1.
 const Reading kReadings[] = {
     // each count grouped once, not looked up per title: a catalogue of
     // 200,000 titles must not scan the loans 200,000 times
     {DataFinding::kCopiesOut,
      "select '《'||ifnull(b.book_mc,'')||'》('||ifnull(b.book_tm,b.book_id)||') 借出数 '||b.book_ijcs||'，未还借阅 '||"
-     "ifnull(o.n,0) from bookInfo b left join (select bookbor_tsid, count(*) as n from bookBrow where bookbor_bookstau>1 "
-     "group by bookbor_tsid) o on o.bookbor_tsid=b.book_id where b.book_ijcs is not ifnull(o.n,0) order by b.book_id"},
+     "ifnull(o.n,0) from bookInfo b left join " OPEN_LOANS_PER_BOOK " o on o.bookbor_tsid=b.book_id where b.book_ijcs is not "
+     "ifnull(o.n,0) order by b.book_id"},
     {DataFinding::kCopiesSold,
      "select '《'||ifnull(b.book_mc,'')||'》('||ifnull(b.book_tm,b.book_id)||') 售出数 '||b.book_iscs||'，未退售书记录 '||"
      "ifnull(s.n,0) from bookInfo b left join (select bk_id, count(*) as n from BookSale where bs_zht=0 group by bk_id) s "
@@ -86,9 +91,9 @@ DbStatus DataCheckStore::RecountCopiesOut(int& changed)
     if (!tx.Ok())
         return m_db.StatusOf(tx.Status());
     const int rc = m_db.Execute(
-        QStringLiteral("update bookInfo set book_ijcs=ifnull(o.n,0) from bookInfo b left join (select bookbor_tsid, "
-                       "count(*) as n from bookBrow where bookbor_bookstau>1 group by bookbor_tsid) o on "
-                       "o.bookbor_tsid=b.book_id where b.book_id=bookInfo.book_id and bookInfo.book_ijcs is not ifnull(o.n,0);"),
+        QStringLiteral("update bookInfo set book_ijcs=ifnull(o.n,0) from bookInfo b left join " OPEN_LOANS_PER_BOOK
+                       " o on o.bookbor_tsid=b.book_id where b.book_id=bookInfo.book_id and bookInfo.book_ijcs is not "
+                       "ifnull(o.n,0);"),
         {});
     if (rc != 0)
         return m_db.StatusOf(rc);

@@ -28,7 +28,7 @@ using Rules = MemberListRules;
 
 namespace {
 
-QColor Colour(const ListColour& c) { return QColor(c.red, c.green, c.blue); }
+using ListPage::Colour;
 
 // the list's cells, kept with each member for the next opening
 QStringList RowOf(const ListedMember& listed)

@@ -15,11 +15,7 @@ using Rules = TopUpRules;
 
 namespace {
 
-QColor Colour(int status)
-{
-    const ListColour c = Rules::StatusColour(status);
-    return QColor(c.red, c.green, c.blue);
-}
+QColor Colour(int status) { return ListPage::Colour(Rules::StatusColour(status)); }
 
 // the page's cells, kept with each member until he changes
 QStringList RowOf(const ListedMember& listed)
@@ -82,12 +78,14 @@ void CDlgRechargeManage::ShowAll()
 
 void CDlgRechargeManage::OnMemberShown(const ListedMember* listed, bool added)
 {
-    int row = added ? m_grid->AddRow(RowOf(*listed), const_cast<ListedMember*>(listed)) : m_grid->FindRow(listed);
+    const int row = added ? m_grid->AddRow(RowOf(*listed), const_cast<ListedMember*>(listed)) : m_grid->FindRow(listed);
     if (row < 0)
         return;
-    const QStringList cells = RowOf(*listed);
-    for (int c = 0; c < cells.size(); ++c)
-        m_grid->SetItemText(row, c, cells[c]);
+    if (!added) {
+        const QStringList cells = RowOf(*listed);
+        for (int c = 0; c < cells.size(); ++c)
+            m_grid->SetItemText(row, c, cells[c]);
+    }
     m_grid->SetRowTextColor(row, Colour(listed->member.status));
 }
 

@@ -18,7 +18,7 @@ using Rules = DepositRules;
 
 namespace {
 
-QColor Colour(const ListColour& c) { return QColor(c.red, c.green, c.blue); }
+using ListPage::Colour;
 
 } // namespace
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "MemberListRules.h"
+
 #include "common/Notice.h"
 #include "platform/Prompt.h"
 #include "widgets/CFilterBarGridCtrl.h"
@@ -23,6 +25,9 @@ CFilterBarGridCtrl* NewGrid(QWidget* page, const char* name, const QString& acce
         grid->InsertColumn(c, columns[c].title, columns[c].width, true);
     return grid;
 }
+
+// A rule's colour as the grid takes it.
+inline QColor Colour(const ListColour& c) { return QColor(c.red, c.green, c.blue); }
 
 inline bool Ask(const Notice& question)
 {

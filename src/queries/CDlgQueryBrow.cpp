@@ -1,6 +1,7 @@
 #include "CDlgQueryBrow.h"
 #include "CTimeRangeButton.h"
 
+#include "circulation/CounterLook.h"
 #include "membership/CMemberPicker.h"
 #include "membership/ListPageSupport.h"
 #include "platform/Prompt.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,13 +32,9 @@ CDlgQueryBrow::CDlgQueryBrow(QWidget* parent) : CModulePage(parent)
     m_grid = ListPage::NewGrid(this, "loans", QStringLiteral("借阅记录"), true, Rules::LoanColumns());
 
     auto* top = new QHBoxLayout;
-    auto* memberCaption = new QLabel(QStringLiteral("会员:"), this);
-    memberCaption->setBuddy(m_picker);
-    auto* bookCaption = new QLabel(QStringLiteral("图书:"), this);
-    bookCaption->setBuddy(m_book);
-    top->addWidget(memberCaption);
+    top->addWidget(CounterLook::Caption(QStringLiteral("会员:"), m_picker, this));
     top->addWidget(m_picker);
-    top->addWidget(bookCaption);
+    top->addWidget(CounterLook::Caption(QStringLiteral("图书:"), m_book, this));
     top->addWidget(m_book);
     for (QWidget* w : std::initializer_list<QWidget*>{m_range, search, m_hideReturned, print, exportButton})
         top->addWidget(w);

@@ -18,7 +18,7 @@ using PageLook::Named;
 
 namespace {
 
-QColor Colour(const ListColour& c) { return QColor(c.red, c.green, c.blue); }
+using ListPage::Colour;
 
 QDateTimeEdit* TimePicker(const char* name, const QString& label, const QDateTime& at, QWidget* parent)
 {

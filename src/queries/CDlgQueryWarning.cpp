@@ -15,7 +15,7 @@
 
 namespace {
 
-QColor Colour(const ListColour& c) { return QColor(c.red, c.green, c.blue); }
+using ListPage::Colour;
 
 class ColouredTabs : public QTabWidget {
 public:
