@@ -1,5 +1,7 @@
 #include "CDlgSysSettings.h"
 
+#include "DataCheckRules.h"
+#include "DatabaseRules.h"
 #include "common/Clock.h"
 #include "platform/Prompt.h"
 #include "session/AppState.h"
@@ -11,14 +13,18 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QApplication>
+#include <QDir>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -31,6 +37,7 @@ CDlgSysSettings::CDlgSysSettings(const QMap<int, QString>& info, InfoSetter setI
     setWindowTitle(QStringLiteral("系统设置"));
     m_tabs = Named(new QTabWidget(this), "tabs", QStringLiteral("系统设置"));
     m_tabs->addTab(NewReminderPage(), QStringLiteral("提醒设置"));
+    m_tabs->addTab(NewDatabasePage(), QStringLiteral("数据库设置"));
     m_tabs->addTab(NewLibraryPage(), QStringLiteral("系统参数"));
     m_tabs->setCurrentIndex(0);
     auto* quit = PageLook::Button(QStringLiteral("退出"), "btnExit", this);
@@ -77,6 +84,126 @@ QWidget* CDlgSysSettings::NewReminderPage()
     layout->addLayout(PageLook::ButtonRow({save}, Qt::AlignRight));
     layout->addStretch();
     return page;
+}
+
+namespace {
+
+DatabaseRules PageRules() { return DatabaseRules(App::Db(), App::Cfg(), App::ProgramFolder()); }
+
+} // namespace
+
+QWidget* CDlgSysSettings::NewDatabasePage()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("databasePage"));
+    const DatabaseRules rules = PageRules();
+    m_autoBackup = Named(new QCheckBox(QStringLiteral("每天首次启动自动备份"), page), "autoBk",
+                         QStringLiteral("每天首次启动自动备份"));
+    // once on it stays on: only a switched-off backup can be switched here
+    m_autoBackup->setChecked(rules.AutoBackupOn());
+    m_autoBackup->setEnabled(!rules.AutoBackupOn());
+    connect(m_autoBackup, &QCheckBox::toggled, this, [](bool on) { Prompt::Show(PageRules().SetAutoBackup(on)); });
+
+    m_folder = Named(new QLineEdit(rules.FolderShown(), page), "bkPath", QStringLiteral("数据库备份路径"));
+    m_folder->setReadOnly(true);
+    auto* choose = PageLook::Button(QStringLiteral("..."), "btnChooseFolder", page);
+    choose->setAccessibleName(QStringLiteral("选择数据库备份目录"));
+    connect(choose, &QPushButton::clicked, this, &CDlgSysSettings::ChooseFolder);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(new QLabel(QStringLiteral("数据库备份路径:"), page));
+    folderRow->addWidget(m_folder, 1);
+    folderRow->addWidget(choose);
+
+    auto* backUp = PageLook::Button(QStringLiteral("备份"), "btnBackup", page);
+    auto* restore = PageLook::Button(QStringLiteral("恢复"), "btnRestore", page);
+    auto* check = PageLook::Button(QStringLiteral("数据检查"), "btnCheck", page);
+    m_repair = PageLook::Button(QStringLiteral("修复"), "btnRepair", page);
+    m_repair->setEnabled(false);  // until a check finds what it mends
+    connect(backUp, &QPushButton::clicked, this, &CDlgSysSettings::BackUp);
+    connect(restore, &QPushButton::clicked, this, &CDlgSysSettings::Restore);
+    connect(check, &QPushButton::clicked, this, &CDlgSysSettings::CheckData);
+    connect(m_repair, &QPushButton::clicked, this, &CDlgSysSettings::RepairData);
+    m_report = Named(new QPlainTextEdit(page), "report", QStringLiteral("数据检查结果"));
+    m_report->setReadOnly(true);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(m_autoBackup);
+    layout->addLayout(folderRow);
+    layout->addLayout(PageLook::ButtonRow({backUp, restore, check, m_repair}, Qt::AlignLeft));
+    layout->addWidget(m_report, 1);
+    return page;
+}
+
+void CDlgSysSettings::ChooseFolder()
+{
+    QFileDialog chooser(this, QStringLiteral("请选择数据库备份目录"), m_folder->text());
+    chooser.setObjectName(QStringLiteral("folderChooser"));
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString folder = QDir::toNativeSeparators(chooser.selectedFiles().first());
+    m_folder->setText(folder);
+    Prompt::Show(PageRules().SetFolder(folder));
+}
+
+void CDlgSysSettings::BackUp() { Prompt::Show(PageRules().BackUp(App::Operator().permission, m_folder->text()).notices); }
+
+void CDlgSysSettings::Restore()
+{
+    const bool cartsHoldEntries = m_cartsHoldEntries && m_cartsHoldEntries();
+    if (const Notice refused = DatabaseRules::RestoreRefused(App::Operator().permission, cartsHoldEntries); !refused.Empty()) {
+        Prompt::Show(refused);
+        return;
+    }
+    QFileDialog chooser(this, QStringLiteral("请选择要恢复的数据库备份文件"), QDir::fromNativeSeparators(m_folder->text()));
+    chooser.setObjectName(QStringLiteral("restoreChooser"));
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const Notice question = DatabaseRules::RestoreQuestion();
+    if (!Prompt::Ask(question.text, question.title))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto out = PageRules().Restore(App::Operator().permission, cartsHoldEntries, chooser.selectedFiles().first(),
+                                         m_folder->text(), Clock::Now());
+    QApplication::restoreOverrideCursor();
+    Prompt::Show(out.notices);
+    if (out.done) {
+        // every page here shows the old file's values: nothing more is saved from them
+        m_restored = true;
+        accept();
+    }
+}
+
+void CDlgSysSettings::CheckData()
+{
+    if ((App::Operator().permission & Perm::DatabaseRestore) == 0) {
+        Prompt::Show(PermissionRefused());
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto out = DataCheckRules(App::Db()).Check();
+    QApplication::restoreOverrideCursor();
+    m_report->setPlainText(out.done ? DataCheckRules::Report(out.record).join(u'\n') : QString());
+    m_repair->setEnabled(out.done && DataCheckRules::Repairable(out.record));
+    Prompt::Show(out.notices);
+}
+
+void CDlgSysSettings::RepairData()
+{
+    if ((App::Operator().permission & Perm::DatabaseRestore) == 0) {
+        Prompt::Show(PermissionRefused());
+        return;
+    }
+    if (!Prompt::Ask(QStringLiteral("修复将按未还借阅重新计算图书的借出数，修复前先备份数据库。是否继续？")))
+        return;
+    const auto out = DataCheckRules(App::Db()).Repair(QDir::fromNativeSeparators(m_folder->text()), Clock::Now());
+    Prompt::Show(out.notices);
+    if (out.done)
+        CheckData();  // what is left to see
 }
 
 QWidget* CDlgSysSettings::NewLibraryPage()

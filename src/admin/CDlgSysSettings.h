@@ -9,6 +9,8 @@ class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QTabWidget;
 
 // "系统设置": the reminder thresholds and the library's data with its rules.
@@ -20,10 +22,21 @@ public:
     CDlgSysSettings(const QMap<int, QString>& info, InfoSetter setInfo, QWidget* parent = nullptr);
 
     QTabWidget* Tabs() const { return m_tabs; }
+    // Whether the carts hold entries: a restore waits until they are empty.
+    void SetCartCheck(std::function<bool()> cartsHoldEntries) { m_cartsHoldEntries = std::move(cartsHoldEntries); }
+    // A restore closes the dialog: what the program keeps of the old file is
+    // read again by the caller.
+    bool Restored() const { return m_restored; }
 
 private:
     QWidget* NewReminderPage();
+    QWidget* NewDatabasePage();
     QWidget* NewLibraryPage();
+    void ChooseFolder();
+    void BackUp();
+    void Restore();
+    void CheckData();
+    void RepairData();
     void SaveReminders();
     void SaveLibrary();
     void HolidayToggled(bool on);
@@ -41,4 +54,10 @@ private:
     QDoubleSpinBox* m_raise = nullptr;
     QComboBox* m_unit = nullptr;
     QCheckBox* m_required[5] = {};
+    QCheckBox* m_autoBackup = nullptr;
+    QLineEdit* m_folder = nullptr;
+    QPlainTextEdit* m_report = nullptr;
+    QPushButton* m_repair = nullptr;
+    std::function<bool()> m_cartsHoldEntries;
+    bool m_restored = false;
 };

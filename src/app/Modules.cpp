@@ -4,26 +4,31 @@
 #include "admin/CDlgLogin.h"
 #include "admin/CDlgSysSettings.h"
 #include "admin/CDlgUserRoleManage.h"
+#include "admin/DatabaseRules.h"
 #include "catalogue/CDlgBaseParam.h"
 #include "catalogue/CDlgFolioharbor.h"
 #include "circulation/CDlgBookBrow.h"
 #include "circulation/CDlgBookReturn.h"
 #include "circulation/CDlgBookSale.h"
 #include "circulation/CDlgCarDetail.h"
+#include "circulation/CartState.h"
 #include "membership/CDlgCouponsManage.h"
 #include "membership/CDlgMemClsManage.h"
 #include "membership/CDlgMemManage.h"
 #include "membership/CDlgRechargeManage.h"
 #include "membership/CDlgYaJinManage.h"
+#include "membership/MemberCache.h"
 #include "queries/CDlgQueryBrow.h"
 #include "queries/CDlgQueryBrowRank.h"
 #include "queries/CDlgQueryLiushui.h"
 #include "queries/CDlgQuerySale.h"
 #include "queries/CDlgQueryWarning.h"
 #include "queries/ReminderRules.h"
+#include "platform/Prompt.h"
 #include "session/AppState.h"
 #include "shell/CDlgClsRoomManage.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -33,6 +38,27 @@ void RunModal(CVellumstackDlg* window)
 {
     Dialog dlg(window);
     dlg.exec();
+}
+
+// What the run keeps of the database is read again from the restored file.
+// The connection was opened anew, which the catalogue's search index takes
+// as a reason to read the catalogue again at its next search.
+void AfterRestore(CVellumstackDlg& window, CartState& carts)
+{
+    window.CloseAllPages();
+    if (const DbStatus st = MemberCache::Of(App::Db()).Reload(); !st)
+        Prompt::Show(Notice::Failure(QStringLiteral("读取会员资料失败：") + st.reason, QStringLiteral("提示")));
+    static_cast<void>(carts.ReadLibraryInfo(App::Db()));  // unreadable: the name stays empty, as at start
+    const DatabaseRules rules(App::Db(), App::Cfg(), App::ProgramFolder());
+    if (rules.ReReadOperator(App::Operator()))
+        return;
+    // the restored file does not know this operator: nobody is logged in
+    // until someone the file knows logs in
+    App::Operator() = CurrentOperator{};
+    Prompt::Show(Notice::Note(QStringLiteral("恢复的数据库中没有当前操作员，请重新登录")));
+    CDlgLogin login(&window);
+    if (login.exec() != QDialog::Accepted)
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -60,9 +86,12 @@ CVellumstackDlg::ModuleTable ProgramModules(CartState& carts)
     table.dialogs.insert(900, RunModal<CDlgUserRoleManage>);
     table.dialogs.insert(930, RunModal<CDlgChangePwd>);
     table.dialogs.insert(950, RunModal<CDlgLogin>);
-    table.dialogs.insert(980, [](CVellumstackDlg* w) {
+    table.dialogs.insert(980, [&carts](CVellumstackDlg* w) {
         CDlgSysSettings dlg(w->LibraryInfo(), [w](const QMap<int, QString>& info) { w->SetLibraryInfo(info); }, w);
+        dlg.SetCartCheck([&carts] { return carts.AnyEntries(); });
         dlg.exec();
+        if (dlg.Restored())
+            AfterRestore(*w, carts);
     });
     // the cart window: one, modeless, owned by the main window
     table.dialogs.insert(970, [&carts](CVellumstackDlg* w) {

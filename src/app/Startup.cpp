@@ -5,6 +5,7 @@
 #include "db/Backup.h"
 #include "db/DBLocal.h"
 #include "db/Schema.h"
+#include "db/Upgrade.h"
 #include "platform/Prompt.h"
 
 #include <QDir>
@@ -109,20 +110,7 @@ DbStatus Startup::EnsureQueryIndexes(CDBLocal& db)
 
 DbStatus Startup::UpgradeDatabase(CDBLocal& db, const CfgIni& cfg)
 {
-    int version = 0;
-    if (db.GetVersion(version) != 0)
-        return DbStatus::Failure(QStringLiteral("获取数据库版本失败。\r\n") + db.LastError());
-    if (version >= Schema::kCurrentVersion)
-        return DbStatus::Success();
-    const QString folder = Backup::Folder(cfg.Text(Cfg::DbBkPath), App::ProgramFolder());
-    const Backup::Outcome copy =
-        Backup::SafetyCopy(db, folder, QString::asprintf(Backup::kBeforeUpgradeSuffix, version));
-    if (copy.code != 0)
-        return DbStatus::Failure(copy.message);
-    if (db.UpgradeTo(Schema::kCurrentVersion) != 0)
-        return DbStatus::Failure(QStringLiteral("%1\r\n升级前的数据库已备份到：%2")
-                                     .arg(db.LastError(), QDir::toNativeSeparators(copy.file)));
-    return DbStatus::Success();
+    return Upgrade::Run(db, Backup::Folder(cfg.Text(Cfg::DbBkPath), App::ProgramFolder()));
 }
 
 void Startup::OneTimeCleanup(CDBLocal& db, const CfgIni& cfg)

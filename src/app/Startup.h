@@ -33,11 +33,7 @@ UpdaterResult LaunchUpdater(const QString& folder);
 // existing file is never changed then, and the connection is left closed).
 DbStatus PrepareDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg);
 
-// Brings an older file to the current version. Before the first step the
-// file is copied to the backup folder (<day>_BEFORE_UPGRADE_v<old version>.bak);
-// without that copy no step runs. A failure carries the reason to show: the
-// failed copy, or the step's message with the engine's reason (the file then
-// stays at the version of the last whole step).
+// Upgrade::Run with the configured backup folder.
 DbStatus UpgradeDatabase(CDBLocal& db, const CfgIni& cfg);
 // The query indexes of ours, made when missing.
 DbStatus EnsureQueryIndexes(CDBLocal& db);

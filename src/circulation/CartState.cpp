@@ -54,6 +54,12 @@ bool CartState::HoldsEntriesOf(int memberId) const
     return (m_current && his(*m_current)) || std::any_of(m_waiting.begin(), m_waiting.end(), his);
 }
 
+bool CartState::AnyEntries() const
+{
+    const auto holds = [](const MemberCart& cart) { return !cart.entries.isEmpty(); };
+    return (m_current && holds(*m_current)) || std::any_of(m_waiting.begin(), m_waiting.end(), holds);
+}
+
 void CartState::NextCart()
 {
     if (m_waiting.isEmpty())

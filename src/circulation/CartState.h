@@ -31,6 +31,8 @@ public:
     const MemberCart* HoldingLoan(int loanId) const;
     // Whether the member's cart, served or waiting, holds anything.
     bool HoldsEntriesOf(int memberId) const;
+    // Whether any cart, served or waiting, holds anything.
+    bool AnyEntries() const;
     // Appends to the current cart; false when there is none.
     bool AddEntry(const CartEntry& entry);
     // Removes one entry (by position) or all of the current cart's entries.

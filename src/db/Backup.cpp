@@ -1,6 +1,7 @@
 #include "Backup.h"
 
 #include "DBLocal.h"
+#include "Schema.h"
 #include "common/Clock.h"
 
 #include <QDir>
@@ -42,20 +43,74 @@ int RunBackup(sqlite3* destination, sqlite3* source, QString& reason)
     return rc;
 }
 
-int CopyIn(CDBLocal& live, const QString& file, QString& reason)
+// The first value of a statement's first row as text; SQLITE_OK or the engine's code.
+int FirstValue(sqlite3* db, const char* sql, QString& value, QString& reason)
 {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK)
+        reason = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+// What a file must be before it may replace the live database: its pages
+// sound (a table list alone says nothing of the rest) and a version this
+// program knows; a newer file may hold what we would damage.
+int CheckRestorable(sqlite3* source, QString& reason)
+{
+    QString value;
+    int rc = FirstValue(source, "PRAGMA quick_check;", value, reason);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (value != QStringLiteral("ok")) {
+        reason = QStringLiteral("文件已损坏：%1").arg(value);
+        return SQLITE_CORRUPT;
+    }
+    value.clear();
+    // the version is the last row's, as the program reads it; no row is version 1
+    if ((rc = FirstValue(source, "select cast(VER as integer) from DBINFO order by rowid desc limit 1", value, reason)) != SQLITE_OK)
+        return rc;
+    if (!value.isEmpty() && value.toInt() > Schema::kCurrentVersion) {
+        reason = QStringLiteral("文件的数据库版本为%1，本程序只能使用%2及以下版本").arg(value).arg(Schema::kCurrentVersion);
+        return -1;
+    }
+    return SQLITE_OK;
+}
+
+// Opens `file` read-only when it may replace the live database; the handle
+// (closed by the caller, also on failure) and SQLITE_OK, else the reason.
+int OpenSource(const QString& file, sqlite3*& source, QString& reason)
+{
+    source = nullptr;
     if (!QFileInfo(file).isFile()) {
         reason = QStringLiteral("文件[%1]不存在").arg(Native(file));
         return SQLITE_CANTOPEN;
     }
-    sqlite3* source = nullptr;
     int rc = sqlite3_open_v2(file.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
         reason = QStringLiteral("无法打开文件[%1]：%2")
                      .arg(Native(file), QString::fromUtf8(source ? sqlite3_errmsg(source) : sqlite3_errstr(rc)));
     } else if ((rc = CDBLocal::CheckProgramTables(source, reason)) != SQLITE_OK) {
         reason = QStringLiteral("[%1]不是本程序的数据库：%2").arg(Native(file), reason);
-    } else {
+    } else if ((rc = CheckRestorable(source, reason)) != SQLITE_OK) {
+        reason = QStringLiteral("[%1]不能用于恢复：%2").arg(Native(file), reason);
+    }
+    return rc;
+}
+
+int CopyIn(CDBLocal& live, const QString& file, QString& reason)
+{
+    sqlite3* source = nullptr;
+    int rc = OpenSource(file, source, reason);
+    if (rc == SQLITE_OK) {
         // a copy into a file in WAL mode needs equal page sizes, which an
         // older file may not have: copied in the rollback journal's mode
         sqlite3_exec(live.Handle(), "PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
@@ -131,6 +186,17 @@ int Backup::Copy(CDBLocal& live, const QString& file, int direction, QString* re
     }
     if (reason)
         *reason = rc == 0 ? QString() : why;
+    return rc;
+}
+
+int Backup::CheckSource(const QString& file, QString* reason)
+{
+    sqlite3* source = nullptr;
+    QString why;
+    const int rc = OpenSource(file, source, why);
+    sqlite3_close(source);
+    if (reason)
+        *reason = rc == SQLITE_OK ? QString() : why;
     return rc;
 }
 
@@ -214,6 +280,26 @@ Backup::Outcome Backup::Manual(CDBLocal& live, const QString& folder)
     out.copied = out.code == 0;
     if (!out.copied)
         out.message = reason;
+    return out;
+}
+
+Backup::Outcome Backup::TimedCopy(CDBLocal& live, const QString& folder, const QString& suffix, const QDateTime& now)
+{
+    Outcome out;
+    if (!EnsureFolder(folder, out.message)) {
+        out.code = -1;
+        return out;
+    }
+    // never an earlier copy's name: each one is kept
+    const QString stem = now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + suffix;
+    out.file = QDir(folder).filePath(stem + QStringLiteral(".bak"));
+    for (int n = 2; QFileInfo::exists(out.file); ++n)
+        out.file = QDir(folder).filePath(QStringLiteral("%1_%2.bak").arg(stem).arg(n));
+    QString reason;
+    out.code = Copy(live, out.file, FromLive, &reason);
+    out.copied = out.code == 0;
+    if (!out.copied)
+        out.message = QStringLiteral("数据库备份失败：%1\r\n%2").arg(Native(out.file), reason);
     return out;
 }
 

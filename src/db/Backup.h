@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 
 class CDBLocal;
@@ -14,8 +15,12 @@ enum Direction { IntoLive = 0, FromLive = 1 };
 // FromLive writes a file beside the target and renames it only when the copy is
 // complete, replacing an older file of that name; a failed copy leaves no file.
 // IntoLive opens the file read-only and copies nothing unless it is a database
-// of this program: on failure the live database is unchanged.
+// of this program that passes the engine's quick check and is of the current
+// version or older: on failure the live database is unchanged.
 int Copy(CDBLocal& live, const QString& file, int direction, QString* reason = nullptr);
+
+// The checks of IntoLive alone: 0 when `file` may be restored.
+int CheckSource(const QString& file, QString* reason = nullptr);
 
 // bkPath, or the "backup" folder of the program folder when it is empty.
 QString Folder(const QString& bkPath, const QString& programFolder);
@@ -41,6 +46,11 @@ Outcome DailyWaiting(const QString& databasePath, const QString& folder, int bus
 // The operator's copy: <folder>/manual_<today yyyyMMdd>.bak, written again
 // when made twice a day; the folder is made when missing.
 Outcome Manual(CDBLocal& live, const QString& folder);
+
+// A copy of its own every time: <folder>/<now yyyyMMdd_HHmmss><suffix>.bak,
+// numbered _2, _3 … when that name is taken; the folder is made when missing.
+Outcome TimedCopy(CDBLocal& live, const QString& folder, const QString& suffix, const QDateTime& now);
+inline constexpr const char* kBeforeRestoreSuffix = "_BEFORE_RESTORE";
 
 // Before a clearing command: <folder>/<yesterday yyyyMMdd><suffix>.bak.
 Outcome SafetyCopy(CDBLocal& live, const QString& folder, const QString& suffix);

@@ -101,6 +101,8 @@ public:
     };
     NameMap& NameMapOf(const QString& kind) { return m_nameMaps[kind]; }
     void DropNameMap(const QString& kind) { m_nameMaps.remove(kind); }
+    // All of them: after a restore every table may differ.
+    void DropNameMaps() { m_nameMaps.clear(); }
 
     // Runs `notify` once the work written so far is committed: at once when
     // no transaction is open, else after the outermost COMMIT, in order. It

@@ -1,5 +1,10 @@
 #pragma once
+#include "DbStatus.h"
+
+#include <QString>
 #include <span>
+
+class CDBLocal;
 
 // The steps that bring an older SYS.mdb to the current version. Like the
 // schema, these statements are the file format: word for word, as data.
@@ -25,5 +30,13 @@ inline constexpr const char* kMemberStatusFix = "update member set mem_zhuangtai
 
 // Step 10 → 11: the category table with integer ids.
 std::span<const Statement> CategoryRebuild();
+
+// Brings an older file to the current version. Before the first step the
+// file is copied to `backupFolder` (<day>_BEFORE_UPGRADE_v<old version>.bak);
+// without that copy no step runs. A failure carries the reason to show: the
+// failed copy, or the step's message with the engine's reason (the file then
+// stays at the version of the last whole step). Start-up runs it, and so does
+// a restore of an older file.
+DbStatus Run(CDBLocal& db, const QString& backupFolder);
 
 } // namespace Upgrade

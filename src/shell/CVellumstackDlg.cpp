@@ -289,6 +289,13 @@ void CVellumstackDlg::ClosePagesNotAllowed()
             ClosePage(index);
 }
 
+void CVellumstackDlg::CloseAllPages()
+{
+    for (int index = m_tabs->count() - 1; index >= 0; --index)
+        if (qobject_cast<CModulePage*>(m_tabs->widget(index)))
+            ClosePage(index);
+}
+
 void CVellumstackDlg::ClosePage(int index)
 {
     QWidget* page = m_tabs->widget(index);

@@ -48,6 +48,8 @@ public:
     CQVTabCtrl* Tabs() const { return m_tabs; }
     CModulePage* Page(int command) const;
     void SetCartCount(int entries);
+    // Every module page (after a restore, what they show is of the old file).
+    void CloseAllPages();
 
 public slots:
     void OnCommand(int command, const QVariant& argument = QVariant());

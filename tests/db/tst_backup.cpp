@@ -22,6 +22,7 @@ private slots:
     void dailyCopyUsesItsOwnConnection();
     void aWriterDoesNotHoldUpTheDailyCopy();
     void restoreTakesAFileOfAnotherPageSize();
+    void timedCopiesNeverShareAName();
 };
 
 void TestBackup::copyOutAndBackIn()
@@ -62,6 +63,9 @@ void TestBackup::restoreRefusesWhatIsNotOurDatabase_data()
     QTest::newRow("text file") << "text";
     QTest::newRow("empty file") << "empty";
     QTest::newRow("another program's database") << "foreign";
+    // the table list intact, a page of a table damaged
+    QTest::newRow("damaged pages") << "damaged";
+    QTest::newRow("newer version") << "newer";
 }
 
 void TestBackup::restoreRefusesWhatIsNotOurDatabase()
@@ -77,6 +81,29 @@ void TestBackup::restoreRefusesWhatIsNotOurDatabase()
         other.SetConnection(file);
         QCOMPARE(other.CreateFile(), 0);
         QCOMPARE(other.Execute(QStringLiteral("create table notes(x); insert into notes values(1)")), 0);
+    } else if (kind == QStringLiteral("damaged") || kind == QStringLiteral("newer")) {
+        QCOMPARE(Backup::Copy(db, file, Backup::FromLive), 0);
+        CDBLocal copy;
+        copy.SetConnection(file);
+        if (kind == QStringLiteral("newer")) {
+            QCOMPARE(copy.Execute(QStringLiteral("update DBINFO set VER=12")), 0);
+            QCOMPARE(copy.Close(), 0);
+        } else {
+            QCOMPARE(copy.Execute(QStringLiteral("create table filler(x); "
+                                                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 200) "
+                                                 "insert into filler select randomblob(600) from n")),
+                     0);
+            const auto root = copy.Query(QStringLiteral("select rootpage from sqlite_master where name='filler'"));
+            const auto pageSize = copy.Query(QStringLiteral("pragma page_size"));
+            QVERIFY(root && pageSize);
+            const qint64 offset = (root->Cell(1, 0).toLongLong() - 1) * pageSize->Cell(1, 0).toLongLong();
+            QCOMPARE(copy.Close(), 0);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(offset));
+            f.write(QByteArray(64, '\xA5'));
+        }
+        QCOMPARE(Backup::CheckSource(file) != 0, true);
     } else if (kind != QStringLiteral("missing")) {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -273,6 +300,25 @@ void TestBackup::restoreTakesAFileOfAnotherPageSize()
     QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm where sysParmValue='from the old file'")),
              QStringLiteral("1"));
     QCOMPARE(folder.Scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+}
+
+void TestBackup::timedCopiesNeverShareAName()
+{
+    TestDataFolder folder;
+    const QString dir = folder.File(QStringLiteral("bk"));
+    const QDateTime now(QDate(2026, 3, 1), QTime(9, 30, 15));
+    const Backup::Outcome first = Backup::TimedCopy(folder.Db(), dir, QStringLiteral("_X"), now);
+    QCOMPARE(folder.Db().Execute(QStringLiteral("insert into sysParm(sysParmValue) values('between')")), 0);
+    const Backup::Outcome second = Backup::TimedCopy(folder.Db(), dir, QStringLiteral("_X"), now);
+    QVERIFY(first.copied && second.copied);
+    QCOMPARE(QDir(dir).entryList(QDir::Files),
+             (QStringList{QStringLiteral("20260301_093015_X.bak"), QStringLiteral("20260301_093015_X_2.bak")}));
+    // each holds the database as it was when it was made
+    CDBLocal copy;
+    copy.SetConnection(second.file);
+    const auto rows = copy.Query(QStringLiteral("select count(*) from sysParm where sysParmValue='between'"));
+    QVERIFY(rows);
+    QCOMPARE(rows->Cell(1, 0), QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(TestBackup)
