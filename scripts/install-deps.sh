@@ -20,6 +20,12 @@ packages=(
   # back end uses for webcams (v4l2src, jpegenc from -good; videoconvert,
   # videoscale, appsink from -base)
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # spreadsheets: .xlsx written by libxlsxwriter, read (and a result column
+  # added in place) with libzip and expat; .xls read by FreeXL (our own
+  # writer makes .xls files); the tests read our files back with python's
+  # openpyxl and xlrd and make the office-suite-like ones with xlwt
+  libxlsxwriter-dev libzip-dev libexpat1-dev libfreexl-dev
+  python3 python3-openpyxl python3-xlrd python3-xlwt
 )
 
 missing=()
