@@ -1,11 +1,17 @@
 #include "Biff8Writer.h"
 #include "Workbook.h"
 
+#include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <freexl.h>
 #include <unistd.h>
 
@@ -185,18 +191,12 @@ private:
 
 } // namespace
 
-bool Workbook::ReadXls(const QString& path, QList<Sheet>& sheets, QString& error, bool allSheets)
+namespace {
+
+bool ReadWithFreeXl(const QString& path, QList<Workbook::Sheet>& sheets, QString& error, bool allSheets)
 {
-    sheets.clear();
+    using Workbook::Sheet;
     const QFileInfo info(path);
-    if (!info.exists()) {
-        error = QStringLiteral("文件[%1]不存在").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    if (!info.isFile()) {
-        error = NotAnXls(path, QStringLiteral("不是文件"));
-        return false;
-    }
     FreeXlFile xls;
     int rc = freexl_open(QFile::encodeName(path).constData(), &xls.handle);
     if (rc != FREEXL_OK) {
@@ -221,6 +221,164 @@ bool Workbook::ReadXls(const QString& path, QList<Sheet>& sheets, QString& error
         if (!ReadSheet(xls.handle, static_cast<unsigned short>(i), sheet, path, error))
             return false;
         read.append(std::move(sheet));
+    }
+    sheets = std::move(read);
+    return true;
+}
+
+// FreeXL is not safe against crafted files (out-of-bounds reads, date loops
+// that run for minutes), so it parses in a child process: a crash or a hang
+// there becomes a refused file, and whatever it leaks goes with the child.
+constexpr int ReadTimeoutMs = 120000;
+
+void Put(QDataStream& out, const QList<Workbook::Sheet>& sheets)
+{
+    out << qint32(sheets.size());
+    for (const Workbook::Sheet& sheet : sheets) {
+        out << sheet.name << qint32(sheet.rowCount) << qint32(sheet.columnCount) << qint32(sheet.rows.size());
+        for (const auto& line : sheet.rows) {
+            out << qint32(line.size());
+            for (const Workbook::Cell& c : line) {
+                out << quint8(c.type);
+                if (c.type == Workbook::Cell::Type::Number)
+                    out << c.number;
+                else if (c.type == Workbook::Cell::Type::Text)
+                    out << c.text;
+            }
+        }
+    }
+}
+
+bool Get(QDataStream& in, QList<Workbook::Sheet>& sheets)
+{
+    qint32 count = 0;
+    in >> count;
+    for (qint32 s = 0; s < count && in.status() == QDataStream::Ok; ++s) {
+        Workbook::Sheet sheet;
+        qint32 rowCount = 0, columnCount = 0, rows = 0;
+        in >> sheet.name >> rowCount >> columnCount >> rows;
+        sheet.rowCount = rowCount;
+        sheet.columnCount = columnCount;
+        for (qint32 r = 0; r < rows && in.status() == QDataStream::Ok; ++r) {
+            qint32 cells = 0;
+            in >> cells;
+            QList<Workbook::Cell> line;
+            for (qint32 c = 0; c < cells && in.status() == QDataStream::Ok; ++c) {
+                quint8 type = 0;
+                in >> type;
+                Workbook::Cell cell;
+                cell.type = Workbook::Cell::Type(type);
+                if (cell.type == Workbook::Cell::Type::Number)
+                    in >> cell.number;
+                else if (cell.type == Workbook::Cell::Type::Text)
+                    in >> cell.text;
+                line.append(cell);
+            }
+            sheet.rows.append(line);
+        }
+        sheets.append(sheet);
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Workbook::ReadXls(const QString& path, QList<Sheet>& sheets, QString& error, bool allSheets)
+{
+    sheets.clear();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        error = QStringLiteral("文件[%1]不存在").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!info.isFile()) {
+        error = NotAnXls(path, QStringLiteral("不是文件"));
+        return false;
+    }
+    const QString unreadable = NotAnXls(path, QStringLiteral("文件已损坏，读取时出错"));
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = unreadable;
+        return false;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        error = unreadable;
+        return false;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        QList<Sheet> read;
+        QString why;
+        const bool ok = ReadWithFreeXl(path, read, why, allSheets);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << ok << why;
+            if (ok)
+                Put(out, read);
+        }
+        _exit(WriteAll(fds[1], bytes) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray bytes;
+    QDeadlineTimer deadline(ReadTimeoutMs);
+    bool complete = false;
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;  // out of time
+        char buffer[65536];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            complete = n == 0;
+            break;
+        }
+        bytes.append(buffer, n);
+    }
+    ::close(fds[0]);
+    if (!complete)
+        kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = unreadable;
+        return false;
+    }
+    QDataStream in(bytes);
+    bool ok = false;
+    QString why;
+    in >> ok >> why;
+    QList<Sheet> read;
+    if (in.status() != QDataStream::Ok || (ok && !Get(in, read))) {
+        error = unreadable;
+        return false;
+    }
+    if (!ok) {
+        error = why;
+        return false;
     }
     sheets = std::move(read);
     return true;
