@@ -1,4 +1,7 @@
 #include "CDlgBasePublisher.h"
+
+#include "CatalogueImports.h"
+#include "shell/ImportRunner.h"
 #include "CDlgPublish.h"
 #include "RefScreenSupport.h"
 #include "ReferenceRules.h"
@@ -39,6 +42,7 @@ CDlgBasePublisher::CDlgBasePublisher(QWidget* parent) : QWidget(parent)
     auto* add = PageLook::Button(QStringLiteral("添加"), "btnAdd", this);
     auto* modify = PageLook::Button(QStringLiteral("修改"), "btnModify", this);
     auto* remove = PageLook::Button(QStringLiteral("删除"), "btnDelete", this);
+    auto* import = PageLook::Button(QStringLiteral("导入"), "btnImport", this);
 
     m_grid = new CFilterBarGridCtrl(this);
     m_grid->setObjectName(QStringLiteral("publishers"));
@@ -52,11 +56,12 @@ CDlgBasePublisher::CDlgBasePublisher(QWidget* parent) : QWidget(parent)
             m_grid->setItemDelegateForColumn(c, new AlignedDelegate(column.alignment, m_grid));
     }
 
-    PageLook::ButtonsOver(this, {add, modify, remove}, m_grid);
+    PageLook::ButtonsOver(this, {add, modify, remove, import}, m_grid);
 
     connect(add, &QPushButton::clicked, this, &CDlgBasePublisher::Add);
     connect(modify, &QPushButton::clicked, this, &CDlgBasePublisher::Modify);
     connect(remove, &QPushButton::clicked, this, &CDlgBasePublisher::Delete);
+    connect(import, &QPushButton::clicked, this, &CDlgBasePublisher::Import);
 
     Load();
 }
@@ -98,6 +103,23 @@ void CDlgBasePublisher::Add()
     // a name already stored keeps its number: the row shows that one
     AddRow(pub);
     m_grid->AdjustLayout();
+}
+
+void CDlgBasePublisher::Import()
+{
+    ImportSetup setup;
+    setup.chooserTitle = QStringLiteral("出版社信息导入");
+    setup.store = CatalogueImports::StorePublisher;
+    setup.stored = [this](const QVariant& record) {
+        const Publisher pub = record.value<Publisher>();
+        // a name already listed matched its own row: it is not shown twice
+        for (const auto& listed : m_records)
+            if (listed->id == pub.id)
+                return;
+        AddRow(pub);
+        m_grid->AdjustLayout();
+    };
+    RunSpreadsheetImport(this, setup);
 }
 
 void CDlgBasePublisher::Modify()

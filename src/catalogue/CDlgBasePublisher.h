@@ -8,7 +8,7 @@
 
 class CFilterBarGridCtrl;
 
-// Page "出版单位": the publisher grid with "添加", "修改", "删除".
+// Page "出版单位": the publisher grid with "添加", "修改", "删除", "导入".
 class CDlgBasePublisher : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +19,7 @@ public:
     void Add();
     void Modify();
     void Delete();
+    void Import();  // "导入": each publisher stored is added as a row
 
 private:
     void Load();

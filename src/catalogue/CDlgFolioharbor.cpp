@@ -1,4 +1,8 @@
 #include "CDlgFolioharbor.h"
+
+#include "CatalogueImports.h"
+#include "shell/ImportRunner.h"
+#include "widgets/GridExport.h"
 #include "BookListRules.h"
 #include "CDlgBookInfoEdit.h"
 #include "RefScreenSupport.h"
@@ -63,6 +67,8 @@ CDlgFolioharbor::CDlgFolioharbor(QWidget* parent) : CModulePage(parent)
     auto* add = PageLook::Button(QStringLiteral("添加"), "btnAdd", this);
     auto* modify = PageLook::Button(QStringLiteral("修改"), "btnModify", this);
     auto* remove = PageLook::Button(QStringLiteral("删除"), "btnDelete", this);
+    auto* import = PageLook::Button(QStringLiteral("导入"), "btnImport", this);
+    auto* exportButton = PageLook::Button(QStringLiteral("导出"), "btnExport", this);
 
     m_grid = new CFilterBarGridCtrl(this);
     m_grid->setObjectName(QStringLiteral("books"));
@@ -91,7 +97,7 @@ CDlgFolioharbor::CDlgFolioharbor(QWidget* parent) : CModulePage(parent)
     auto* top = new QHBoxLayout;
     top->addWidget(keywordLabel);
     top->addWidget(m_keyword, 1);
-    top->addLayout(PageLook::ButtonRow({m_search, add, modify, remove}), 1);
+    top->addLayout(PageLook::ButtonRow({m_search, add, modify, remove, import, exportButton}), 1);
 
     auto* status = new QHBoxLayout;
     status->addWidget(Text(QStringLiteral("共"), this));
@@ -126,6 +132,9 @@ CDlgFolioharbor::CDlgFolioharbor(QWidget* parent) : CModulePage(parent)
     connect(add, &QPushButton::clicked, this, &CDlgFolioharbor::Add);
     connect(modify, &QPushButton::clicked, this, &CDlgFolioharbor::Modify);
     connect(remove, &QPushButton::clicked, this, &CDlgFolioharbor::Delete);
+    connect(import, &QPushButton::clicked, this, &CDlgFolioharbor::Import);
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { ExportGridToSpreadsheet(m_grid, QStringLiteral("图书信息.xls"), QStringLiteral("sheet1")); });
     connect(m_grid, &CFilterBarGridCtrl::GridDblClk, this, [this] { Modify(); });
     // only the operator's choice: filling the chooser does not reload
     connect(m_pages, &QComboBox::activated, this, &CDlgFolioharbor::ChoosePage);
@@ -233,6 +242,24 @@ void CDlgFolioharbor::RedrawRow(const BookRecord* book)
     const QStringList texts = Rules::RowTexts(*book);
     for (int c = 0; c < texts.size(); ++c)
         m_grid->SetItemText(row, c, texts[c]);
+    m_grid->AdjustLayout();
+}
+
+void CDlgFolioharbor::Import()
+{
+    ClearRows();
+    m_shownText->setText(QString::number(0));
+    ImportSetup setup;
+    setup.chooserTitle = QStringLiteral("图书信息导入");
+    setup.refusal = CatalogueImports::MissingBookColumns;
+    setup.question = CatalogueImports::BarcodeQuestion;
+    setup.store = CatalogueImports::StoreBook;
+    setup.stored = [this](const QVariant& record) {
+        m_records.push_back(std::make_unique<BookRecord>(record.value<BookRecord>()));
+        m_grid->AddRow(Rules::RowTexts(*m_records.back()), m_records.back().get());
+        m_shownText->setText(QString::number(m_grid->RowCount()));
+    };
+    RunSpreadsheetImport(this, setup);
     m_grid->AdjustLayout();
 }
 

@@ -28,6 +28,8 @@ public:
     void Add();
     void Modify();
     void Delete();
+    // "导入": the list emptied, then each book stored shown as a row
+    void Import();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

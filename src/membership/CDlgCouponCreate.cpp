@@ -2,6 +2,8 @@
 #include "CouponFormFields.h"
 
 #include "platform/Prompt.h"
+#include "platform/Workbook.h"
+#include "widgets/GridExport.h"
 #include "session/AppState.h"
 
 #include <QVBoxLayout>
@@ -45,5 +47,30 @@ void CDlgCouponCreate::OnGenerate()
     Outcome<QList<CouponInfo>> result = CouponRules(App::Db()).Generate(form);
     Prompt::Show(result.notices);
     m_created = std::move(result.record);
+    if (!m_created.isEmpty())
+        ExportCreated();
     accept();
+}
+
+void CDlgCouponCreate::ExportCreated()
+{
+    GridExport::Export(this, QStringLiteral("新生成代金券.xls"), [this](const QString& path, QString& error) {
+        auto writer = Workbook::NewWriter(path);
+        if (!writer) {
+            error = QStringLiteral("不支持的文件类型：%1").arg(path);
+            return false;
+        }
+        writer->AddSheet(QStringLiteral("新发行代金券"));
+        const QStringList titles{QStringLiteral("代金券编码"), QStringLiteral("代金券面值"), QStringLiteral("发行日期"),
+                                 QStringLiteral("有效期")};
+        for (int c = 0; c < titles.size(); ++c)
+            writer->Text(0, c, titles[c], Workbook::Style::Header);
+        for (int r = 0; r < m_created.size(); ++r) {
+            const CouponInfo& coupon = m_created[r];
+            const QStringList cells{coupon.code, QString::number(coupon.value.WholeYuan()), coupon.issueDate, coupon.validity};
+            for (int c = 0; c < cells.size(); ++c)
+                writer->Text(r + 1, c, cells[c]);
+        }
+        return writer->Save(error);
+    });
 }

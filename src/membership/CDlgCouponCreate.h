@@ -19,6 +19,8 @@ public:
 
 private:
     void OnGenerate();
+    // The new coupons into a workbook the operator names, then opened.
+    void ExportCreated();
 
     QLineEdit* m_prefix = nullptr;
     QSpinBox* m_count = nullptr;

@@ -2,6 +2,9 @@
 #include "CDlgMemClsEdit.h"
 #include "ListPageSupport.h"
 #include "MemTypeRules.h"
+#include "MemberEvents.h"
+#include "MembershipImports.h"
+#include "shell/ImportRunner.h"
 
 #include "db/Backup.h"
 #include "platform/Prompt.h"
@@ -21,17 +24,19 @@ CDlgMemClsManage::CDlgMemClsManage(QWidget* parent) : CModulePage(parent)
     auto* modify = PageLook::Button(QStringLiteral("修改"), "btnModify", this);
     auto* remove = PageLook::Button(QStringLiteral("删除"), "btnDelete", this);
     auto* refresh = PageLook::Button(QStringLiteral("刷新"), "btnRefresh", this);
+    auto* import = PageLook::Button(QStringLiteral("导入"), "btnImport", this);
     auto* clear = PageLook::Button(QStringLiteral("清空"), "btnClear", this);
 
     m_grid = ListPage::NewGrid(this, "memTypes", QStringLiteral("会员类型"), false, Rules::Columns());
 
-    PageLook::ButtonsOver(this, {add, modify, remove, refresh, clear}, m_grid);
+    PageLook::ButtonsOver(this, {add, modify, remove, refresh, import, clear}, m_grid);
 
     connect(add, &QPushButton::clicked, this, &CDlgMemClsManage::Add);
     connect(modify, &QPushButton::clicked, this, &CDlgMemClsManage::Modify);
     connect(remove, &QPushButton::clicked, this, &CDlgMemClsManage::Delete);
     connect(refresh, &QPushButton::clicked, this, &CDlgMemClsManage::Load);
     connect(clear, &QPushButton::clicked, this, &CDlgMemClsManage::Clear);
+    connect(import, &QPushButton::clicked, this, &CDlgMemClsManage::Import);
     connect(m_grid, &CFilterBarGridCtrl::GridDblClk, this, [this](int, int row) {
         if (row >= 0)
             EditRow(row);
@@ -63,6 +68,17 @@ void CDlgMemClsManage::Load()
     }
     m_grid->AdjustLayout();
     Prompt::Show(Rules::AfterLoad(status));
+}
+
+void CDlgMemClsManage::Import()
+{
+    ImportSetup setup;
+    setup.chooserTitle = QStringLiteral("会员类型信息导入");
+    setup.store = MembershipImports::StoreMemType;
+    const auto summary = RunSpreadsheetImport(this, setup);
+    Load();
+    if (summary && summary->stored > 0)
+        emit MemberEvents::Instance().TypesChanged();
 }
 
 void CDlgMemClsManage::Add()

@@ -21,6 +21,7 @@ public:
     void Modify();
     void Delete();
     void Load();
+    void Import();  // "导入", then the list read again
     void Clear();
 
 private:

@@ -8,6 +8,10 @@
 #include "ListPageSupport.h"
 #include "MemberCache.h"
 #include "MemberListRules.h"
+#include "MembershipImports.h"
+#include "MemTypeStore.h"
+#include "shell/ImportRunner.h"
+#include "widgets/GridExport.h"
 
 #include "common/Clock.h"
 #include "db/Backup.h"
@@ -66,6 +70,8 @@ CDlgMemManage::CDlgMemManage(QWidget* parent) : CModulePage(parent)
     auto* refresh = PageLook::Button(QStringLiteral("刷新"), "btnRefresh", this);
     m_operate = PageLook::Button(QStringLiteral("操作"), "btnOperate", this);
     auto* clear = PageLook::Button(QStringLiteral("清空"), "btnClear", this);
+    auto* import = PageLook::Button(QStringLiteral("导入"), "btnImport", this);
+    auto* exportButton = PageLook::Button(QStringLiteral("导出"), "btnExport", this);
 
     m_grid = ListPage::NewGrid(this, "members", QStringLiteral("会员"), true, Rules::Columns());
 
@@ -74,13 +80,16 @@ CDlgMemManage::CDlgMemManage(QWidget* parent) : CModulePage(parent)
     m_menu->setAccessibleName(QStringLiteral("操作"));
     BuildOperationsMenu();
 
-    PageLook::ButtonsOver(this, {add, modify, refresh, m_operate, clear}, m_grid);
+    PageLook::ButtonsOver(this, {add, modify, refresh, m_operate, clear, import, exportButton}, m_grid);
 
     connect(add, &QPushButton::clicked, this, &CDlgMemManage::Add);
     connect(modify, &QPushButton::clicked, this, &CDlgMemManage::Modify);
     connect(refresh, &QPushButton::clicked, this, &CDlgMemManage::Load);
     connect(m_operate, &QPushButton::clicked, this, &CDlgMemManage::Operate);
     connect(clear, &QPushButton::clicked, this, &CDlgMemManage::Clear);
+    connect(import, &QPushButton::clicked, this, &CDlgMemManage::Import);
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { ExportGridToSpreadsheet(m_grid, QStringLiteral("会员信息.xls"), QStringLiteral("sheet1")); });
     connect(m_grid, &CFilterBarGridCtrl::GridDblClk, this, [this](int, int) { Modify(); });
 
     // the program's members, read once for all pages and kept in step
@@ -149,6 +158,22 @@ void CDlgMemManage::UpdateSummary()
     const int row = m_grid->RowCount() - 1;
     for (int c = 0; c < cells.size(); ++c)
         m_grid->SetItemText(row, c, cells[c]);
+}
+
+void CDlgMemManage::Import()
+{
+    QHash<QString, int> typeIds;
+    if (const DbStatus st = MemTypeStore(App::Db()).MemTypeIdsByName(typeIds); !st) {
+        Prompt::Error(st.reason);
+        return;
+    }
+    ImportSetup setup;
+    setup.chooserTitle = QStringLiteral("会员类型信息导入");
+    setup.store = [typeIds, operId = App::Operator().id](CDBLocal& db, const SpreadsheetImport::RowMap& row) {
+        return MembershipImports::StoreMember(db, row, typeIds, operId);
+    };
+    if (RunSpreadsheetImport(this, setup))
+        Load();
 }
 
 // "刷新": everything read again, for every page that shows members.

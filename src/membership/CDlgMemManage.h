@@ -26,6 +26,7 @@ public:
 
     // "刷新"
     void Load();
+    void Import();  // "导入", then the list read again
     void Add();
     void Modify();
     // Shows the operations menu below its button; refused without a member.

@@ -4,6 +4,7 @@
 #include "DepositRules.h"
 #include "ListPageSupport.h"
 #include "MemberEvents.h"
+#include "widgets/GridExport.h"
 
 #include "common/Clock.h"
 #include "platform/Prompt.h"
@@ -25,16 +26,19 @@ using ListPage::Colour;
 CDlgYaJinManage::CDlgYaJinManage(QWidget* parent) : CModulePage(parent)
 {
     setObjectName(QStringLiteral("CDlgYaJinManage"));
+    auto* exportButton = PageLook::Button(QStringLiteral("导出"), "btnExport", this);
     auto* refresh = PageLook::Button(QStringLiteral("刷新"), "btnRefresh", this);
     auto* record = PageLook::Button(QStringLiteral("补登"), "btnRecord", this);
     auto* correct = PageLook::Button(QStringLiteral("修正"), "btnCorrect", this);
     m_grid = ListPage::NewGrid(this, "deposits", QStringLiteral("会员押金"), true, Rules::Columns());
-    PageLook::ButtonsOver(this, {refresh, record, correct}, m_grid);
+    PageLook::ButtonsOver(this, {exportButton, refresh, record, correct}, m_grid);
 
     const bool may = Rules::MayCorrect(App::Operator().id);
     record->setEnabled(may);
     correct->setEnabled(may);
     connect(refresh, &QPushButton::clicked, this, &CDlgYaJinManage::Load);
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { ExportGridToSpreadsheet(m_grid, QStringLiteral("会员押金"), QStringLiteral("sheet1")); });
     connect(record, &QPushButton::clicked, this, &CDlgYaJinManage::RecordLater);
     connect(correct, &QPushButton::clicked, this, &CDlgYaJinManage::Correct);
     connect(m_grid, &CFilterBarGridCtrl::GridDblClk, this, [this](int, int) {

@@ -7,6 +7,7 @@
 #include "platform/Prompt.h"
 #include "session/AppState.h"
 #include "widgets/CFilterBarGridCtrl.h"
+#include "widgets/GridExport.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -66,7 +67,8 @@ CDlgQueryBrow::CDlgQueryBrow(QWidget* parent) : CModulePage(parent)
         Run();
     });
     connect(print, &QPushButton::clicked, this, [this] { m_grid->Print(QStringLiteral("借阅记录")); });
-    // "导出" writes its file once the spreadsheet export is in
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { ExportGridToSpreadsheet(m_grid, QStringLiteral("借阅记录"), QStringLiteral("sheet1")); });
 
     m_picker->Load();
 }

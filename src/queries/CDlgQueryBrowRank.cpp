@@ -5,6 +5,7 @@
 #include "platform/Prompt.h"
 #include "session/AppState.h"
 #include "widgets/CFilterBarGridCtrl.h"
+#include "widgets/GridExport.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -87,5 +88,7 @@ void CDlgQueryBrowRank::Export()
         Prompt::Show(n);
         return;
     }
-    // the file is written once the spreadsheet export is in
+    for (const Rules::KindItem& item : Rules::Kinds())
+        if (item.kind == m_kind)
+            ExportGridToSpreadsheet(Grid(m_kind), item.exportName, QStringLiteral("sheet1"));
 }

@@ -5,6 +5,7 @@
 #include "common/TextRules.h"
 #include "membership/ListPageSupport.h"
 #include "session/AppState.h"
+#include "widgets/GridExport.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -68,6 +69,8 @@ CDlgQueryLiushui::CDlgQueryLiushui(QWidget* parent) : CModulePage(parent)
     layout->addWidget(m_grid, 1);
 
     connect(query, &QPushButton::clicked, this, &CDlgQueryLiushui::Query);
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { ExportGridToSpreadsheet(m_grid, QStringLiteral("流水"), QStringLiteral("sheet1")); });
     connect(m_from, &QDateTimeEdit::dateTimeChanged, this, &CDlgQueryLiushui::Query);
     connect(m_to, &QDateTimeEdit::dateTimeChanged, this, &CDlgQueryLiushui::Query);
     connect(m_hideDeposits, &QCheckBox::toggled, this, &CDlgQueryLiushui::Query);

@@ -6,6 +6,7 @@
 #include "membership/CMemberPicker.h"
 #include "membership/ListPageSupport.h"
 #include "session/AppState.h"
+#include "widgets/GridExport.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -67,6 +68,8 @@ CDlgQuerySale::CDlgQuerySale(QWidget* parent) : CModulePage(parent)
         Query();
     });
     connect(giveBack, &QPushButton::clicked, this, &CDlgQuerySale::ReturnSale);
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { ExportGridToSpreadsheet(m_grid, QStringLiteral("销售账单"), QStringLiteral("sheet1")); });
     // the spreadsheet export comes later; the button keeps its place
     Query();
 }

@@ -6,6 +6,7 @@
 #include "widgets/CColouredTabBar.h"
 #include "widgets/CFilterBarGridCtrl.h"
 #include "widgets/PageLook.h"
+#include "widgets/GridExport.h"
 
 #include <QPushButton>
 #include <QTabBar>
@@ -137,7 +138,10 @@ void CDlgQueryWarning::Fill(const ReminderList& list)
 
 void CDlgQueryWarning::Export()
 {
-    // the spreadsheet export of the current tab comes with the workbook writer
+    const int tab = m_tabs->currentIndex();
+    if (tab < 0 || tab >= ReminderRules::kTabCount)
+        return;
+    ExportGridToSpreadsheet(m_grids[size_t(tab)], ReminderRules::ExportName(tab), QStringLiteral("sheet1"));
 }
 
 void CDlgQueryWarning::Print()

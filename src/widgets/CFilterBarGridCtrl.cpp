@@ -616,6 +616,22 @@ CFilterBarGridCtrl::Table CFilterBarGridCtrl::VisibleTable() const
     return table;
 }
 
+void CFilterBarGridCtrl::ForEachShownCell(const std::function<void(int, int, const QString&)>& cell) const
+{
+    std::vector<int> columns;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        if (!isColumnHidden(column))
+            columns.push_back(column);
+    for (int column : columns)
+        cell(0, column, m_model->ColumnTitle(column));
+    const int shown = m_proxy->rowCount();
+    for (int i = 0; i < shown; ++i) {
+        const int row = m_proxy->SourceRow(i);
+        for (int column : columns)
+            cell(i + 1, column, m_model->Text(row, column));
+    }
+}
+
 void CFilterBarGridCtrl::PrintOn(QPrinter& printer, const QString& title) const
 {
     const Table table = VisibleTable();

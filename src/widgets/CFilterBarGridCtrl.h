@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <functional>
 #include <vector>
 
 class GridModel;
@@ -105,6 +106,10 @@ public:
 
     // --- output ---------------------------------------------------------
     Table VisibleTable() const;
+    // For a spreadsheet: the titles (row 0), then the shown rows in screen
+    // order (rows 1 …), each cell at its column's index; a hidden column
+    // gives nothing, so its sheet column stays empty.
+    void ForEachShownCell(const std::function<void(int row, int column, const QString& text)>& cell) const;
     // Asks for a printer, then prints the shown rows. False when cancelled.
     bool Print(const QString& title = {});
     bool PrintToPdf(const QString& file, const QString& title = {});

@@ -90,9 +90,9 @@ void TestAccountPages::depositPageListsHeldDeposits_data()
 {
     QTest::addColumn<int>("operId");
     QTest::addColumn<QStringList>("buttons");
-    QTest::newRow("operator 1") << 1 << QStringList{"刷新", "补登", "修正"};
+    QTest::newRow("operator 1") << 1 << QStringList{"导出", "刷新", "补登", "修正"};
     // everybody else only looks, the double click included
-    QTest::newRow("operator 2") << 2 << QStringList{"刷新", "补登(off)", "修正(off)"};
+    QTest::newRow("operator 2") << 2 << QStringList{"导出", "刷新", "补登(off)", "修正(off)"};
 }
 
 void TestAccountPages::depositPageListsHeldDeposits()

@@ -141,7 +141,8 @@ void TestMemberListPage::pageLayout()
     for (QPushButton* b : page.findChildren<QPushButton*>())
         buttons << b->text();
     QCOMPARE(buttons, (QStringList{QStringLiteral("添加"), QStringLiteral("修改"), QStringLiteral("刷新"),
-                                   QStringLiteral("操作"), QStringLiteral("清空")}));
+                                   QStringLiteral("操作"), QStringLiteral("清空"), QStringLiteral("导入"),
+                                   QStringLiteral("导出")}));
     CFilterBarGridCtrl* grid = page.Grid();
     const QList<MemberColumn> columns = MemberListRules::Columns();
     QCOMPARE(grid->ColumnCount(), columns.size());

@@ -116,7 +116,7 @@ void TestMemTypeScreens::pageLayout()
     for (QPushButton* b : page.findChildren<QPushButton*>())
         buttons << b->text();
     QCOMPARE(buttons, (QStringList{QStringLiteral("添加"), QStringLiteral("修改"), QStringLiteral("删除"),
-                                   QStringLiteral("刷新"), QStringLiteral("清空")}));
+                                   QStringLiteral("刷新"), QStringLiteral("导入"), QStringLiteral("清空")}));
     CFilterBarGridCtrl* grid = page.Grid();
     QVERIFY(!grid->FilterBarEnabled());
     const QList<MemTypeColumn> columns = MemTypeRules::Columns();

@@ -7,7 +7,12 @@
 #include "circulation/CartState.h"
 #include "queries/CDlgQueryWarning.h"
 #include "session/Config.h"
+#include "platform/Workbook.h"
 #include "widgets/CFilterBarGridCtrl.h"
+#include "widgets/GridExport.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -137,7 +142,23 @@ void TestReminderWindow::showsTheFourTabs()
         buttons << b->text();
     QCOMPARE(buttons, (QStringList{"导出", "打印", "退出"}));
     QCOMPARE(UnnamedControls(&dlg), QStringList{});
-    Click(&dlg, "btnExport");  // the export comes later: nothing happens yet
+    // the current tab's list, under its name
+    dlg.Tabs()->setCurrentIndex(3);
+    const QString out = m_folder->File(QStringLiteral("stock.xlsx"));
+    QStringList opened;
+    GridExport::SetFileOpener([&opened](const QString& path) { opened << path; });
+    const ModalWatch watch = WhenModal<QFileDialog>([&](QFileDialog* chooser) {
+        QCOMPARE(chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("库存提醒"));
+        ChooseFile(chooser, out);
+    });
+    Click(&dlg, "btnExport");
+    GridExport::SetFileOpener(nullptr);
+    QVERIFY(watch.Ran());
+    QCOMPARE(opened, QStringList{out});
+    QList<Workbook::Sheet> sheets;
+    QString error;
+    QVERIFY2(Workbook::Read(out, sheets, error), qPrintable(error));
+    QCOMPARE(sheets.first().At(1, 0).text, QStringLiteral("B001"));
     QVERIFY(dlg.isVisible());
     QVERIFY(m_prompt->boxes.isEmpty());
     Click(&dlg, "btnQuit");

@@ -1,0 +1,118 @@
+#include "ImportRunner.h"
+
+#include "platform/Prompt.h"
+#include "session/AppState.h"
+#include "db/DBLocal.h"
+#include "widgets/CDlgProgress.h"
+
+#include <QFileDialog>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <memory>
+
+namespace {
+
+QString ChooseFile(QWidget* parent, const QString& title)
+{
+    QFileDialog chooser(parent, title);
+    chooser.setObjectName(QStringLiteral("importChooser"));
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setNameFilter(QStringLiteral("Excel文件(*.xls *.xlsx)"));
+    chooser.setDefaultSuffix(QStringLiteral("xls"));
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return QString();
+    return chooser.selectedFiles().first();
+}
+
+struct ReadResult {
+    bool ok = false;
+    QString error;
+    Workbook::Sheet sheet;
+};
+
+} // namespace
+
+std::optional<SpreadsheetImport::Summary> RunSpreadsheetImport(QWidget* parent, const ImportSetup& setup)
+{
+    const QString path = ChooseFile(parent, setup.chooserTitle);
+    if (path.isEmpty())
+        return std::nullopt;
+
+    CDlgProgress progress(parent);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(&progress, &CDlgProgress::StopRequested, &progress, [stop] { stop->store(true); });
+    std::optional<SpreadsheetImport::Summary> summary;
+    QFutureWatcher<ReadResult> reading;
+    QFutureWatcher<SpreadsheetImport::Summary> storing;
+    const QString databasePath = App::DatabasePath();
+
+    QObject::connect(&storing, &QFutureWatcher<SpreadsheetImport::Summary>::finished, &progress, [&] {
+        summary = storing.result();
+        progress.Notify(0, -1);
+    });
+    QObject::connect(&reading, &QFutureWatcher<ReadResult>::finished, &progress, [&] {
+        ReadResult read = reading.result();
+        if (!read.ok) {
+            progress.Notify(0, -1);
+            Prompt::Error(read.error);
+            return;
+        }
+        const QStringList titles = SpreadsheetImport::Titles(read.sheet);
+        if (setup.refusal) {
+            if (const Notice refused = setup.refusal(titles); !refused.Empty()) {
+                progress.Notify(0, -1);
+                Prompt::Show(refused);
+                return;
+            }
+        }
+        if (setup.question) {
+            if (const Notice asked = setup.question(titles); !asked.Empty() && !Prompt::Ask(asked.text, asked.title)) {
+                progress.Notify(0, -1);
+                return;
+            }
+        }
+        progress.Notify(0, read.sheet.rowCount);
+        // the worker's notices reach the window through its event queue
+        QPointer<CDlgProgress> window(&progress);
+        SpreadsheetImport::Callbacks callbacks;
+        callbacks.progress = [window](int position) {
+            QMetaObject::invokeMethod(window, [window, position] { if (window) window->Notify(position, 0); }, Qt::QueuedConnection);
+        };
+        const auto stored = setup.stored;
+        if (stored)
+            callbacks.stored = [window, stored](const QVariant& record) {
+                QMetaObject::invokeMethod(window, [window, stored, record] { if (window) stored(record); }, Qt::QueuedConnection);
+            };
+        storing.setFuture(QtConcurrent::run([path, sheet = std::move(read.sheet), databasePath, store = setup.store, stop, callbacks] {
+            return SpreadsheetImport::Run(path, sheet, databasePath, store, *stop, callbacks);
+        }));
+    });
+    reading.setFuture(QtConcurrent::run([path] {
+        ReadResult r;
+        QList<Workbook::Sheet> sheets;
+        r.ok = Workbook::Read(path, sheets, r.error);
+        if (r.ok && sheets.isEmpty()) {
+            r.ok = false;
+            r.error = QStringLiteral("文件中没有工作表");
+        }
+        if (r.ok)
+            r.sheet = std::move(sheets.first());
+        return r;
+    }));
+    progress.exec();
+    // a stop or a close waits for the worker: nothing runs on after the window
+    storing.waitForFinished();
+    reading.waitForFinished();
+    if (!summary)
+        return std::nullopt;
+    // what the worker's connection added, the interface's must read anew
+    App::Db().DropNameMaps();
+    if (!summary->databaseError.isEmpty())
+        Prompt::Error(QStringLiteral("导入时数据库出错：%1").arg(summary->databaseError));
+    Prompt::Info(SpreadsheetImport::FinalMessage(*summary));
+    return summary;
+}
