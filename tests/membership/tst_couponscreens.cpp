@@ -7,9 +7,12 @@
 #include "membership/CDlgCouponCreate.h"
 #include "membership/CDlgCouponsManage.h"
 #include "membership/CouponStore.h"
+#include "platform/Workbook.h"
 #include "widgets/CFilterBarGridCtrl.h"
+#include "widgets/GridExport.h"
 
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -237,7 +240,11 @@ void TestCouponScreens::generateStoresTheBatchAndReloads()
     AddCoupon(QStringLiteral("A1"));
     CDlgCouponsManage page;
     page.show();
-    WhenModal<CDlgCouponCreate>([](CDlgCouponCreate* dlg) {
+    // the new coupons leave as a workbook the operator names
+    const QString out = m_folder->File(QStringLiteral("coupons.xlsx"));
+    QStringList opened;
+    GridExport::SetFileOpener([&opened](const QString& path) { opened << path; });
+    WhenModal<CDlgCouponCreate>([&out](CDlgCouponCreate* dlg) {
         QCOMPARE(dlg->windowTitle(), QStringLiteral("代金券生成"));
         QVERIFY2(UnnamedControls(dlg).isEmpty(), qPrintable(UnnamedControls(dlg).join(u'\n')));
         QCOMPARE(Edit(dlg, "prefix")->text(), QString());
@@ -252,10 +259,27 @@ void TestCouponScreens::generateStoresTheBatchAndReloads()
         Spin(dlg, "value")->setValue(20);
         Date(dlg, "to")->setDate(QDate(2026, 6, 30));
         Edit(dlg, "remark")->setText(QStringLiteral("开业"));
+        const ModalWatch save = WhenModal<QFileDialog>([&out](QFileDialog* chooser) {
+            QCOMPARE(chooser->windowTitle(), QStringLiteral("导出为excel文档"));
+            QCOMPARE(chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("新生成代金券.xls"));
+            ChooseFile(chooser, out);
+        });
         Click(dlg, "btnGenerate");
+        QVERIFY(save.Ran());
         QCOMPARE(dlg->Created().size(), 3);
     });
     Click(&page, "btnGenerate");
+    GridExport::SetFileOpener(nullptr);
+    QCOMPARE(opened, QStringList{out});
+    QList<Workbook::Sheet> sheets;
+    QString error;
+    QVERIFY2(Workbook::Read(out, sheets, error), qPrintable(error));
+    QCOMPARE(sheets.first().name, QStringLiteral("新发行代金券"));
+    QCOMPARE(sheets.first().rowCount, 4);
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(sheets.first().At(0, c).text, (QStringList{"代金券编码", "代金券面值", "发行日期", "有效期"}).at(c));
+    QCOMPARE(sheets.first().At(3, 1).text, QStringLiteral("20"));
+    QCOMPARE(sheets.first().At(3, 3).text, QStringLiteral("2026-03-15~2026-06-30"));
 
     QVERIFY(m_prompt->boxes.isEmpty());
     CFilterBarGridCtrl* grid = page.Grid();
