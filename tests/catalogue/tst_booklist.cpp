@@ -520,8 +520,10 @@ void TestBookList::statusLineAndLayout()
     const QRect g = grid->geometry();
     QVERIFY(Child<QLabel>(page.get(), "shown")->geometry().top() >= g.bottom());
     QVERIFY(Child<QPushButton>(page.get(), "btnSearch")->geometry().bottom() <= g.top());
-    // 导入 and 导出 come with the spreadsheet work
-    QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("btnImport")));
+    // the row after 删除: 导入, 导出
+    QCOMPARE(Child<QPushButton>(page.get(), "btnImport")->text(), QStringLiteral("导入"));
+    QCOMPARE(Child<QPushButton>(page.get(), "btnExport")->text(), QStringLiteral("导出"));
+    QVERIFY(Child<QPushButton>(page.get(), "btnImport")->geometry().left() > Child<QPushButton>(page.get(), "btnDelete")->geometry().left());
 }
 
 void TestBookList::commandOpensThePage()
