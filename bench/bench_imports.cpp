@@ -13,6 +13,7 @@
 #include "session/SpreadsheetImport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <benchmark/benchmark.h>
@@ -77,7 +78,7 @@ for r in rows:
                 pubs[pub] = row[0]
         pub_id = pubs[pub]
     num = int(cell('总册数') or 0) or 1
-    cur.execute('insert into bookInfo(book_tm,book_mc,book_isbn,book_zz,book_dj,book_pubid,book_izcs,book_ddjrq) values(?,?,?,?,?,?,?,?)',
+    cur.execute('insert into bookInfo(book_tm,book_mc,book_isbn,book_zz,book_dj,book_cbs,book_izcs,book_ddjrq) values(?,?,?,?,?,?,?,?)',
                 (barcode or None, cell('图书名称'), cell('ISBN'), cell('作者'), float(cell('定价') or 0), pub_id, num,
                  datetime.datetime.now().strftime('%Y-%m-%d %H:%M:%S')))
     marks.append('成功')
@@ -150,12 +151,23 @@ void Ours(benchmark::State& state)
         state.PauseTiming();
         FreshCopies(db, sheet);
         state.ResumeTiming();
+        QElapsedTimer phase;
+        phase.start();
         QList<Workbook::Sheet> sheets;
         QString error;
         if (!Workbook::Read(sheet, sheets, error))
             Die("read", error);
+        const qint64 read = phase.restart();
         const std::atomic<bool> stop{false};
-        const auto summary = SpreadsheetImport::Run(sheet, sheets.first(), db, CatalogueImports::StoreBook, stop);
+        qint64 stored = 0;
+        SpreadsheetImport::Callbacks callbacks;
+        callbacks.progress = [&](int position) {
+            if (position == kRows + 1)
+                stored = phase.elapsed();
+        };
+        const auto summary = SpreadsheetImport::Run(sheet, sheets.first(), db, CatalogueImports::StoreBook, stop, callbacks);
+        // where the time goes: reading, the rows, the marks written back
+        std::printf("ours: read %lld ms, rows %lld ms, write-back %lld ms\n", read, stored, phase.elapsed() - stored);
         state.PauseTiming();
         if (summary.stored != kRows || !summary.writeBack.ok || StoredBooks(db, 200000) != kRows)
             Die("ours stored", QString::number(summary.stored) + summary.writeBack.error);

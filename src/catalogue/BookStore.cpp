@@ -266,27 +266,42 @@ DbStatus BookStore::InsertBook(BookRecord& book)
     if (!tx.Ok())
         return m_db.StatusOf(tx.Status());
     if (!book.tiaoma.isEmpty()) {
-        BookRecord stored;
-        stored.tiaoma = book.tiaoma;
-        if (const DbStatus st = FindBookByBarcode(stored); !st)
-            return st;
-        if (stored.id != 0) {
+        // only whether it is taken: the whole record is not wanted here
+        const auto taken = m_db.Query(QStringLiteral("select 1 from bookInfo where book_tm=? limit 1;"), {book.tiaoma});
+        if (!taken)
+            return m_db.StatusOf(-1);
+        if (taken->Rows() > 0) {
             // nothing was written: end cleanly, so an outer transaction goes on
             if (const int rc = tx.Commit(); rc != 0)
                 return m_db.StatusOf(rc);
             return DbStatus::Exists();
         }
     }
-    const int rc = m_db.Execute(QStringLiteral("INSERT INTO bookInfo(book_mc) VALUES(?);"), {book.name});
-    if (rc != 0)
-        return m_db.StatusOf(rc, Wrap(kInsertFailed));
     BookRecord stored = book;
     stored.dengji = TodayText();
+    // the whole record in one insert; an automatic barcode is made of the id
+    // the insert gives, so it follows
+    const BookRecord& b = stored;
+    const int rc = m_db.Execute(
+        QStringLiteral("INSERT INTO bookInfo(book_tm,book_mc,book_pym,book_fl,book_gclxid,book_zz,book_dj,book_cbs,"
+                       "book_dcbrq,book_ztc,book_isbn,book_cbm,book_cbbc,book_gjissn,book_gncn,book_cbzq,book_readage1,"
+                       "book_zbdw,book_skyyID,book_ztxtID,book_skfj,book_ddjrq,book_izcs,book_ijcs,book_iscs,book_szsj,"
+                       "book_ijccs,book_mnrjj,book_mbz,book_lrczyid) "
+                       "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),
+        {b.tiaoma.isEmpty() ? QVariant() : QVariant(b.tiaoma), b.name, b.pym, b.flid, b.gclxId, b.zuozhe,
+         b.dingjia.Stored(), b.pubid, b.chbanriqi, b.guanJianCi, b.isbn, b.cbm, b.banCiId, b.issn, b.gncn, b.cbzqId,
+         b.readAge1, b.zbdw, b.yyId, b.ztxtId, b.fujianid, b.dengji, b.num, b.borwnum, b.selnum, b.shujiaid,
+         b.browTimes, b.jianjie, b.remark, b.operid});
+    if (rc != 0)
+        return m_db.StatusOf(rc, Wrap(kInsertFailed));
     stored.id = static_cast<int>(m_db.LastInsertId());
-    if (stored.tiaoma.isEmpty())
+    if (stored.tiaoma.isEmpty()) {
         stored.tiaoma = AutoBarcode(stored.id);
-    if (const DbStatus st = UpdateBook(stored); !st)
-        return st;
+        if (const int set = m_db.Execute(QStringLiteral("UPDATE bookInfo SET book_tm=? where book_id=?;"),
+                                          {stored.tiaoma, stored.id});
+            set != 0)
+            return m_db.StatusOf(set);
+    }
     if (const int committed = tx.Commit(); committed != 0)
         return m_db.StatusOf(committed);
     book = stored;

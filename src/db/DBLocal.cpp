@@ -180,10 +180,64 @@ void CDBLocal::SetBusyTimeout(int ms)
         sqlite3_busy_timeout(m_db, ms);
 }
 
+sqlite3_stmt* CDBLocal::Prepared(const QString& sql, int& rc, bool& kept)
+{
+    if (sqlite3_stmt* stmt = m_statements.value(sql); stmt && !sqlite3_stmt_busy(stmt)) {
+        rc = SQLITE_OK;
+        kept = true;
+        return stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    // one still stepping (a read inside another's rows) gets a copy of its own
+    kept = !m_statements.contains(sql);
+    rc = sqlite3_prepare_v3(m_db, sql.toUtf8().constData(), -1, kept ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
+    if (rc != SQLITE_OK || !stmt) {
+        kept = false;
+        return stmt;
+    }
+    if (kept) {
+        // texts made up at run time would grow it without end
+        if (m_statements.size() >= 256) {
+            // not one a caller is still stepping through
+            for (auto it = m_statements.begin(); it != m_statements.end();) {
+                if (sqlite3_stmt_busy(it.value())) {
+                    ++it;
+                } else {
+                    sqlite3_finalize(it.value());
+                    it = m_statements.erase(it);
+                }
+            }
+        }
+        m_statements.insert(sql, stmt);
+    }
+    return stmt;
+}
+
+void CDBLocal::Done(sqlite3_stmt* stmt, bool kept)
+{
+    if (!stmt)
+        return;
+    if (!kept) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    // ready for its next use, holding no read open meanwhile
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+}
+
+void CDBLocal::FinalizeAll()
+{
+    for (sqlite3_stmt* stmt : std::as_const(m_statements))
+        sqlite3_finalize(stmt);
+    m_statements.clear();
+}
+
 int CDBLocal::Close()
 {
     if (!m_db)
         return 0;
+    FinalizeAll();
     const int rc = sqlite3_close(m_db);
     if (rc == SQLITE_OK)
         m_db = nullptr;
@@ -229,8 +283,9 @@ int CDBLocal::Execute(const QString& sql, const QVariantList& values)
         return scope.Status();
     if (TxLost())
         return RefuseInLostTx();
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+    int rc = SQLITE_OK;
+    bool kept = false;
+    sqlite3_stmt* stmt = Prepared(sql, rc, kept);
     if (rc == SQLITE_OK)
         rc = Bind(stmt, values);
     if (rc == SQLITE_OK) {
@@ -240,7 +295,7 @@ int CDBLocal::Execute(const QString& sql, const QVariantList& values)
             rc = SQLITE_OK;
     }
     m_lastError = rc == SQLITE_OK ? QString() : EngineMessage(m_db);
-    sqlite3_finalize(stmt);
+    Done(stmt, kept);
     if (rc != SQLITE_OK)
         NoteTxLost();
     return rc;
@@ -253,8 +308,9 @@ std::optional<dbResult> CDBLocal::Query(const QString& sql, const QVariantList& 
         m_lastError = QString::fromUtf8(kOpenFailed);
         return std::nullopt;
     }
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+    int rc = SQLITE_OK;
+    bool kept = false;
+    sqlite3_stmt* stmt = Prepared(sql, rc, kept);
     if (rc == SQLITE_OK)
         rc = Bind(stmt, values);
     std::vector<QString> cells;
@@ -275,11 +331,11 @@ std::optional<dbResult> CDBLocal::Query(const QString& sql, const QVariantList& 
     }
     if (rc != SQLITE_OK) {
         m_lastError = EngineMessage(m_db);
-        sqlite3_finalize(stmt);
+        Done(stmt, kept);
         return std::nullopt;
     }
     m_lastError.clear();
-    sqlite3_finalize(stmt);
+    Done(stmt, kept);
     return dbResult(columns, std::move(cells));
 }
 
@@ -291,8 +347,9 @@ int CDBLocal::ForEachRow(const QString& sql, const QVariantList& values,
         m_lastError = QString::fromUtf8(kOpenFailed);
         return scope.Status();
     }
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+    int rc = SQLITE_OK;
+    bool kept = false;
+    sqlite3_stmt* stmt = Prepared(sql, rc, kept);
     if (rc == SQLITE_OK)
         rc = Bind(stmt, values);
     if (rc == SQLITE_OK) {
@@ -303,7 +360,7 @@ int CDBLocal::ForEachRow(const QString& sql, const QVariantList& values,
             rc = SQLITE_OK;
     }
     m_lastError = rc == SQLITE_OK ? QString() : EngineMessage(m_db);
-    sqlite3_finalize(stmt);
+    Done(stmt, kept);
     return rc;
 }
 

@@ -151,6 +151,13 @@ private:
     friend class DbTransaction;
     int RunStatements(const char* const* statements, size_t count);
     void Opened(sqlite3* db);  // after every successful opening
+    // A statement prepared once per connection and kept for the next use of
+    // the same text (planning a join costs more than running it for one
+    // row); one still stepping is not handed out twice. Done() resets it.
+    sqlite3_stmt* Prepared(const QString& sql, int& rc, bool& kept);
+    void Done(sqlite3_stmt* stmt, bool kept);
+    void FinalizeAll();
+    QHash<QString, sqlite3_stmt*> m_statements;
     static void OnRowChanged(void* self, int op, const char* database, const char* table, long long rowid);
     std::vector<std::pair<const void*, RowWatcher>> m_rowWatchers;
     quint64 m_openCount = 0;

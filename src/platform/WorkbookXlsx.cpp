@@ -1516,7 +1516,23 @@ Workbook::WriteBack Workbook::AddColumnXlsx(const QString& path, int column, con
     // The new parts' bytes stay alive until zip_close has written them.
     for (const auto& [index, bytes] : {std::pair{stylesIndex, &newStyles}, std::pair{sheetIndex, static_cast<const QByteArray*>(&newSheet)}}) {
         zip_source_t* source = zip_source_buffer(package.Zip(), bytes->constData(), zip_uint64_t(bytes->size()), 0);
-        if (!source || zip_file_replace(package.Zip(), zip_uint64_t(index), source, 0) != 0) {
+        bool stored = source != nullptr;
+        if (stored && index == sheetIndex) {
+            // The sheet goes in as a new entry of the same name: this libzip
+            // keeps a replaced entry's old compression level (the slowest, from
+            // most writers), and the fast end of deflate writes a large sheet
+            // back in a fraction of the time, a little larger.
+            const QByteArray name = zip_get_name(package.Zip(), zip_uint64_t(index), ZIP_FL_ENC_RAW);
+            const zip_int64_t added = zip_delete(package.Zip(), zip_uint64_t(index)) == 0
+                ? zip_file_add(package.Zip(), name.constData(), source, ZIP_FL_ENC_RAW)
+                : -1;
+            stored = added >= 0;
+            if (stored)
+                zip_set_file_compression(package.Zip(), zip_uint64_t(added), ZIP_CM_DEFLATE, 1);
+        } else if (stored) {
+            stored = zip_file_replace(package.Zip(), zip_uint64_t(index), source, 0) == 0;
+        }
+        if (!stored) {
             if (source)
                 zip_source_free(source);
             result.error = QStringLiteral("无法写入文件[%1]：%2").arg(path, ZipReason(zip_get_error(package.Zip())));

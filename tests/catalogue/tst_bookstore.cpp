@@ -825,11 +825,12 @@ void TestBookStore::failedLoadsKeepTheListAndWrapTheReason()
     b.isbn = QStringLiteral("1");
     QVERIFY(!Store().FindBookByIsbn(b, found).Ok());
     QVERIFY(!found);
-    // a duplicate check that cannot run stores nothing
+    // the duplicate check reads the table itself, not the lost view
     BookRecord withBarcode = Book(QStringLiteral("新"), QStringLiteral("N-1"));
-    st = Store().InsertBook(withBarcode);
-    QCOMPARE(st.code, DbStatus::kFailed);
-    QCOMPARE(m_folder->Scalar(QStringLiteral("select count(*) from bookInfo")), QStringLiteral("1"));
+    QVERIFY(Store().InsertBook(withBarcode).Ok());
+    QCOMPARE(m_folder->Scalar(QStringLiteral("select count(*) from bookInfo")), QStringLiteral("2"));
+    BookRecord again = Book(QStringLiteral("又一本"), QStringLiteral("N-1"));
+    QCOMPARE(Store().InsertBook(again).code, DbStatus::kExists);
 }
 
 void TestBookStore::lookupsOnAFileThatCannotBeOpened()

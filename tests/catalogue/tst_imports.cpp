@@ -165,7 +165,7 @@ void TestImports::booksStoredAndMarked()
              QStringLiteral("%1|1").arg(Q(QStringLiteral("select printf('%08d', book_id) from bookInfo where book_mc='活着'"))));
     // a publisher and a list entry named twice are added once
     QCOMPARE(Q(QStringLiteral("select count(*) from publisher where publish_mc='人民文学出版社'")), QStringLiteral("1"));
-    QCOMPARE(Q(QStringLiteral("select count(distinct book_pubid) from bookInfo where book_mc in ('围城','活着')")), QStringLiteral("1"));
+    QCOMPARE(Q(QStringLiteral("select count(distinct book_cbs)||'|'||min(book_cbs>0) from bookInfo where book_mc in ('围城','活着')")), QStringLiteral("1|1"));
 }
 
 void TestImports::publisherMatchesExactNamesOnly()
