@@ -10,7 +10,17 @@ QDateTime g_now;
 QDateTime Clock::Now()
 {
     QMutexLocker lock(&g_mutex);
-    return g_fixed ? g_now : QDateTime::currentDateTime();
+    if (g_fixed)
+        return g_now;
+    // The local time is worked out once a second: the conversion costs more
+    // than a stored row, and nothing here counts below a second.
+    static qint64 second = -1;
+    static QDateTime local;
+    if (const qint64 now = QDateTime::currentSecsSinceEpoch(); now != second) {
+        local = QDateTime::currentDateTime();
+        second = now;
+    }
+    return local;
 }
 
 void Clock::SetNow(const QDateTime& fixed)

@@ -59,10 +59,12 @@ QString SavepointName(int level) { return QStringLiteral("dbtx_%1").arg(level); 
 
 // The guards' own statements leave the caller's last error text alone when
 // they succeed.
-int RunKeepingError(CDBLocal& db, const QString& sql)
+int RunKeepingError(CDBLocal& db, const QString& sql, bool single = false)
 {
     const QString error = db.LastError();
-    const int rc = db.Execute(sql);
+    // one statement goes through the kept statements: a savepoint per row of
+    // an import is then not parsed anew each time
+    const int rc = single ? db.Execute(sql, {}) : db.Execute(sql);
     if (rc == 0)
         db.SetLastError(error);
     return rc;
@@ -771,7 +773,7 @@ DbTransaction::DbTransaction(CDBLocal& db, Kind kind) : m_db(db)
             return;
         }
         const int level = static_cast<int>(db.m_txLevels.size()) + 1;
-        m_status = RunKeepingError(db, QStringLiteral("SAVEPOINT %1;").arg(SavepointName(level)));
+        m_status = RunKeepingError(db, QStringLiteral("SAVEPOINT %1;").arg(SavepointName(level)), true);
         if (m_status != 0)
             return;
         m_level = level;
@@ -873,7 +875,7 @@ int DbTransaction::EndStep(bool commit)
     if (db.m_txDoomedAt != 0 && db.m_txDoomedAt <= m_level)
         reason = db.m_txReason;
     if (commit && reason.isEmpty()) {
-        if (RunKeepingError(db, QStringLiteral("RELEASE %1;").arg(savepoint)) == 0) {
+        if (RunKeepingError(db, QStringLiteral("RELEASE %1;").arg(savepoint), true) == 0) {
             levels.pop_back();
             return 0;
         }

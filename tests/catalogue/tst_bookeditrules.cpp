@@ -285,12 +285,12 @@ void TestBookEditRules::insertNewCommitsOrLeavesNothing()
     QCOMPARE(st.code, DbStatus::kExists);
     QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from bookInfo")), QStringLiteral("1"));
 
-    // a failing write inside leaves no half-stored book behind
+    // a failing write inside leaves no half-stored book behind: without a
+    // barcode the row goes in first and gets the automatic one of its id after
     QCOMPARE(folder.Db().Execute(QStringLiteral("CREATE TEMP TRIGGER no_update BEFORE UPDATE ON bookInfo "
                                                 "BEGIN SELECT RAISE(ABORT,'refused'); END;")),
              0);
     BookRecord failing;
-    failing.tiaoma = QStringLiteral("X-2");
     failing.name = QStringLiteral("失败");
     const DbStatus failed = BookEditRules::InsertNew(folder.Db(), failing);
     QVERIFY(!failed);
