@@ -277,7 +277,7 @@ void SearchFirstStore(const std::shared_ptr<SearchRun>& run, const QString& base
 void SearchSecondStore(const std::shared_ptr<SearchRun>& run, const QString& base)
 {
     const Cancelled stale = [run] { return run->Stale(); };
-    const auto body = Fetch(base + kSecondStorePath + run->text + kSecondStoreQuery,
+    const auto body = Fetch(base + kSecondStorePath + LookupReplies::UrlEncode(run->text) + kSecondStoreQuery,
                             BookLookup::RequestHeaders(), BookLookup::kReplyLimit, stale);
     if (run->Stale())
         return;

@@ -269,10 +269,10 @@ void TestBookLookup::searchTextEncodingPerStore()
     QCOMPARE(first.size(), 3);  // 404 three times: nothing served
     QCOMPARE(first.at(0).method, QByteArray("GET"));
     QCOMPARE(first.at(0).target, kFirstPath + "%E4%B8%AD%20a%2Bb");
-    // the second store gets the text as typed: "+" stays
+    // the second store's text is encoded too: a "+" or "&" typed stays text
     const auto second = m_server->RequestsTo(kSecondPath);
     QVERIFY(!second.isEmpty());
-    QCOMPARE(second.at(0).target, kSecondPath + "%E4%B8%AD%20a+b" + kSecondQuery);
+    QCOMPARE(second.at(0).target, kSecondPath + "%E4%B8%AD%20a%2Bb" + kSecondQuery);
 }
 
 void TestBookLookup::headerBlockIsSent()
