@@ -459,7 +459,7 @@ void TestXlsx::refusesBadFiles_data()
     const QByteArray good = withSheet(R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)");
 
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("garbage") << QByteArray("PK\x03\x04 this is not really a zip file at all", 44);
+    QTest::newRow("garbage") << QByteArray("PK\x03\x04 this is not really a zip file at all");
     QTest::newRow("a text file") << QByteArray("书号,书名\n9787111111111,红楼梦\n");
     QTest::newRow("truncated") << good.left(good.size() / 2);
     QTest::newRow("last byte missing") << good.left(good.size() - 1);
