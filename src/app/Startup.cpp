@@ -4,6 +4,7 @@
 #include "session/Config.h"
 #include "db/Backup.h"
 #include "db/DBLocal.h"
+#include "db/FileVersion.h"
 #include "db/Schema.h"
 #include "db/Upgrade.h"
 #include "platform/Prompt.h"
@@ -77,6 +78,17 @@ DbStatus Startup::PrepareDatabase(CDBLocal& db, const QString& path, const CfgIn
         const QString reason = db.LastError();
         db.Close();
         return DbStatus::Failure(QStringLiteral("[%1]不是本程序的数据库：%2").arg(shown, reason));
+    }
+    // A newer program's file may hold what this one would damage: left as it is.
+    int version = 0;
+    QString reason;
+    if (ReadFileVersion(db.Handle(), version, reason) == 0 && version > Schema::kCurrentVersion) {
+        db.Close();
+        return DbStatus::Failure(QStringLiteral("数据库[%1]的版本为%2，本程序只能使用%3及以下版本的数据库。\r\n"
+                                                "为免损坏其中的数据，程序没有打开它，请使用新版程序。")
+                                     .arg(shown)
+                                     .arg(version)
+                                     .arg(Schema::kCurrentVersion));
     }
     return DbStatus::Success();
 }

@@ -1,6 +1,7 @@
 #include "Backup.h"
 
 #include "DBLocal.h"
+#include "FileVersion.h"
 #include "Schema.h"
 #include "common/Clock.h"
 
@@ -74,12 +75,11 @@ int CheckRestorable(sqlite3* source, QString& reason)
         reason = QStringLiteral("文件已损坏：%1").arg(value);
         return SQLITE_CORRUPT;
     }
-    value.clear();
-    // the version is the last row's, as the program reads it; no row is version 1
-    if ((rc = FirstValue(source, "select cast(VER as integer) from DBINFO order by rowid desc limit 1", value, reason)) != SQLITE_OK)
+    int version = 0;
+    if ((rc = ReadFileVersion(source, version, reason)) != SQLITE_OK)
         return rc;
-    if (!value.isEmpty() && value.toInt() > Schema::kCurrentVersion) {
-        reason = QStringLiteral("文件的数据库版本为%1，本程序只能使用%2及以下版本").arg(value).arg(Schema::kCurrentVersion);
+    if (version > Schema::kCurrentVersion) {
+        reason = QStringLiteral("文件的数据库版本为%1，本程序只能使用%2及以下版本").arg(version).arg(Schema::kCurrentVersion);
         return -1;
     }
     return SQLITE_OK;

@@ -1,4 +1,5 @@
 #include "DBLocal.h"
+#include "FileVersion.h"
 #include "Schema.h"
 #include "Upgrade.h"
 
@@ -118,7 +119,10 @@ std::atomic<bool> g_writeAhead{true};
 void UseWriteAhead(sqlite3* db)
 {
     QString reason;
-    if (g_writeAhead && CDBLocal::CheckProgramTables(db, reason) == SQLITE_OK)
+    int version = 0;
+    // a newer program's file is not ours to change, not even its journal
+    if (g_writeAhead && CDBLocal::CheckProgramTables(db, reason) == SQLITE_OK
+        && ReadFileVersion(db, version, reason) == SQLITE_OK && version <= Schema::kCurrentVersion)
         sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
 }
 }
@@ -672,6 +676,25 @@ int CDBLocal::CreateDatabase()
         rc = InsertSeedData();
     if (rc == 0 && m_db)
         UseWriteAhead(m_db);
+    return rc;
+}
+
+int ReadFileVersion(sqlite3* handle, int& version, QString& reason)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(handle, "select cast(VER as integer) from DBINFO order by rowid desc limit 1", -1, &stmt,
+                                nullptr);
+    version = 1;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            version = sqlite3_column_int(stmt, 0);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK)
+        reason = QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_finalize(stmt);
     return rc;
 }
 

@@ -99,6 +99,8 @@ void TestStartup::foreignFileIsRefusedUntouched_data()
     QTest::newRow("text file") << "text";
     QTest::newRow("empty file") << "empty";
     QTest::newRow("another program's database") << "foreign";
+    // it may hold what this program would damage
+    QTest::newRow("a newer version of ours") << "newer";
 }
 
 void TestStartup::foreignFileIsRefusedUntouched()
@@ -106,7 +108,13 @@ void TestStartup::foreignFileIsRefusedUntouched()
     QFETCH(QString, kind);
     TestDataFolder folder(false);
     const QString path = App::DatabasePath();
-    if (kind == QStringLiteral("foreign")) {
+    if (kind == QStringLiteral("newer")) {
+        CDBLocal newer;
+        QVERIFY(Startup::PrepareDatabase(newer, path, App::Cfg()).Ok());
+        QCOMPARE(newer.Execute(QStringLiteral("update DBINFO set VER=12")), 0);
+        QCOMPARE(newer.Execute(QStringLiteral("PRAGMA journal_mode=DELETE")), 0);
+        QCOMPARE(newer.Close(), 0);
+    } else if (kind == QStringLiteral("foreign")) {
         CDBLocal other;
         other.SetConnection(path);
         QCOMPARE(other.CreateFile(), 0);
