@@ -180,8 +180,8 @@ void CDlgSysSettings::Restore()
 
 void CDlgSysSettings::CheckData()
 {
-    if ((App::Operator().permission & Perm::DatabaseRestore) == 0) {
-        Prompt::Show(PermissionRefused());
+    if (const Notice refused = DatabaseRules::DataCheckRefused(App::Operator().permission); !refused.Empty()) {
+        Prompt::Show(refused);
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -194,8 +194,8 @@ void CDlgSysSettings::CheckData()
 
 void CDlgSysSettings::RepairData()
 {
-    if ((App::Operator().permission & Perm::DatabaseRestore) == 0) {
-        Prompt::Show(PermissionRefused());
+    if (const Notice refused = DatabaseRules::DataCheckRefused(App::Operator().permission); !refused.Empty()) {
+        Prompt::Show(refused);
         return;
     }
     if (!Prompt::Ask(QStringLiteral("修复将按未还借阅重新计算图书的借出数，修复前先备份数据库。是否继续？")))

@@ -60,6 +60,11 @@ Notice DatabaseRules::RestoreRefused(quint32 permission, bool cartsHoldEntries)
     return {};
 }
 
+Notice DatabaseRules::DataCheckRefused(quint32 permission)
+{
+    return (permission & Perm::DatabaseRestore) == 0 ? PermissionRefused() : Notice{};
+}
+
 Notice DatabaseRules::RestoreQuestion()
 {
     return Notice::Question(QStringLiteral("恢复将覆盖当前所有数据，是否继续？"), kTitle);

@@ -30,6 +30,8 @@ public:
     // holding entries (they belong to the file in use).
     static Notice RestoreRefused(quint32 permission, bool cartsHoldEntries);
     static Notice RestoreQuestion();
+    // The data check and its repair need the restore's right.
+    static Notice DataCheckRefused(quint32 permission);
     // Checks `file`, keeps a time-stamped copy of the live database in
     // `folder` (none, no restore), copies the file in and upgrades it when
     // older; a failed upgrade puts the copy back. The connection is opened

@@ -121,6 +121,8 @@ SpreadsheetImport::Summary SpreadsheetImport::Run(const QString& path, const Wor
     return out;
 }
 
+void SpreadsheetImport::AfterImport(CDBLocal& db) { db.DropNameMaps(); }
+
 QString SpreadsheetImport::FinalMessage(const Summary& summary)
 {
     if (!summary.writeBack.ok)

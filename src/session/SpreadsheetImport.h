@@ -61,4 +61,8 @@ Summary Run(const QString& path, const Workbook::Sheet& sheet, const QString& da
 // The closing message: the marks' column, or why they could not be written.
 QString FinalMessage(const Summary& summary);
 
+// After an import, on the interface's connection: the lookups it keeps of
+// the tables the import's own connection wrote are read anew.
+void AfterImport(CDBLocal& db);
+
 } // namespace SpreadsheetImport

@@ -2,7 +2,6 @@
 
 #include "platform/Prompt.h"
 #include "session/AppState.h"
-#include "db/DBLocal.h"
 #include "widgets/CDlgProgress.h"
 
 #include <QFileDialog>
@@ -109,8 +108,7 @@ std::optional<SpreadsheetImport::Summary> RunSpreadsheetImport(QWidget* parent, 
     reading.waitForFinished();
     if (!summary)
         return std::nullopt;
-    // what the worker's connection added, the interface's must read anew
-    App::Db().DropNameMaps();
+    SpreadsheetImport::AfterImport(App::Db());
     if (!summary->databaseError.isEmpty())
         Prompt::Error(QStringLiteral("导入时数据库出错：%1").arg(summary->databaseError));
     Prompt::Info(SpreadsheetImport::FinalMessage(*summary));

@@ -7,6 +7,7 @@
 #include "widgets/CFilterBarGridCtrl.h"
 #include "widgets/GridExport.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +38,7 @@ private slots:
     void exportWritesWhatIsShown();
     void bookImportFromTheList();
     void bookImportRefusedWithoutItsColumns();
+    void memTypeImportFromItsPage();
 
 private:
     QWidget* OpenPage(int command)
@@ -214,6 +216,45 @@ void TestSpreadsheetScreens::bookImportRefusedWithoutItsColumns()
              QStringLiteral("找不到【ISBN】列（书名列必须命名为‘ISBN’）找不到【定价】列（书名列必须命名为‘定价’）"));
     QCOMPARE(m_desk->Q(QStringLiteral("select count(*) from bookInfo")), QStringLiteral("0"));
     QCOMPARE(ReadFirst(path).columnCount, 2);  // no result column: nothing was read
+}
+
+void TestSpreadsheetScreens::memTypeImportFromItsPage()
+{
+    const QString path = m_desk->folder.File(QStringLiteral("types.xls"));
+    {
+        auto writer = Workbook::NewWriter(path);
+        writer->AddSheet(QStringLiteral("sheet1"));
+        const QStringList titles{"名称", "收费模式", "押金", "有效期"};
+        for (int c = 0; c < titles.size(); ++c)
+            writer->Text(0, c, titles[c]);
+        writer->Text(1, 0, QStringLiteral("学生卡"));
+        writer->Text(1, 1, QStringLiteral("次卡"));
+        writer->Number(1, 2, 100);
+        writer->Number(1, 3, 12);
+        QString error;
+        QVERIFY2(writer->Save(error), qPrintable(error));
+    }
+    m_desk->ShowWindow();
+    QWidget* page = OpenPage(805);
+    QVERIFY(page);
+    auto* grid = page->findChild<CFilterBarGridCtrl*>();
+    const int before = grid->RowCount();
+    const ModalWatch chooser = WhenModal<QFileDialog>([&](QFileDialog* dlg) {
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("会员类型信息导入"));
+        ChooseFile(dlg, path);
+    });
+    page->findChild<QPushButton*>(QStringLiteral("btnImport"))->click();
+    QVERIFY(chooser.Ran());
+    QCOMPARE(m_desk->prompt.LastText(), QStringLiteral("导入完成，导入结果，请查看导入文件的最后一列\r\n原文件已另存为：%1")
+                                            .arg(QDir::toNativeSeparators(m_desk->folder.File(QStringLiteral("types.orig.xls")))));
+    // the page read its list again: the new type is on it
+    QCOMPARE(grid->RowCount(), before + 1);
+    bool listed = false;
+    for (int r = 0; r < grid->RowCount(); ++r)
+        for (int c = 0; c < grid->ColumnCount(); ++c)
+            listed = listed || grid->ItemText(r, c) == u"学生卡";
+    QVERIFY(listed);
+    QCOMPARE(ReadFirst(path).At(1, 4).text, QStringLiteral("成功"));
 }
 
 QTEST_MAIN(TestSpreadsheetScreens)
