@@ -59,8 +59,8 @@ DbStatus LedgerStore::QueryLedger(QList<LedgerEntry>& out, const QString& from, 
     QString sql = QStringLiteral("select * from liushuiView  where shijian >= ? and shijian <= ? ");
     QVariantList values{from, to};
     if (!keyword.isEmpty()) {
-        const QString pattern = u'%' + keyword + u'%';
-        sql += QStringLiteral("and (mem_cid like ? or mem_xm like ? or mem_srm like ?) ");
+        const QString pattern = CDBLocal::ContainsPattern(keyword);
+        sql += QStringLiteral("and (mem_cid like ? escape '\\' or mem_xm like ? escape '\\' or mem_srm like ? escape '\\') ");
         values << pattern << pattern << pattern;
     }
     sql += QStringLiteral("order by ls_ID");

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 QString Startup::ResolveProgramFolder(const QString& dataDirOption, const QString& executableFolder,
                                      QString* failedFolder)
@@ -56,6 +57,18 @@ Startup::UpdaterResult Startup::LaunchUpdater(const QString& folder)
                                                                        : UpdaterResult::Started;
 }
 
+namespace {
+// Whether a new file can be made in the folder (the engine's journal is one).
+bool FolderTakesFiles(const QString& folder, QString& why)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.write-test-XXXXXX"));
+    if (probe.open())
+        return true;
+    why = probe.errorString();
+    return false;
+}
+}
+
 DbStatus Startup::PrepareDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg)
 {
     db.SetConnection(path);
@@ -72,12 +85,30 @@ DbStatus Startup::PrepareDatabase(CDBLocal& db, const QString& path, const CfgIn
             return DbStatus::Failure(QStringLiteral("创建数据库[%1]失败：%2").arg(shown, reason));
         }
     }
+    // Without a writable folder the engine can keep no journal: every
+    // later save would fail, so it is said now.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QString why; !FolderTakesFiles(folder, why))
+        return DbStatus::Failure(QStringLiteral("数据库所在的文件夹[%1]无法写入：%2\r\n"
+                                                "程序将无法保存任何数据，请检查该文件夹的权限。")
+                                     .arg(QDir::toNativeSeparators(folder), why));
     if (db.Open() != 0)
         return DbStatus::Failure(QStringLiteral("无法打开数据库[%1]：%2").arg(shown, db.LastError()));
-    if (db.CheckProgramTables() != 0) {
+    if (const int rc = db.CheckProgramTables(); rc != 0) {
         const QString reason = db.LastError();
         db.Close();
+        if (CDBLocal::IsLockedOut(rc))
+            return DbStatus::Failure(QStringLiteral("数据库[%1]正被其他程序使用，暂时无法打开。\r\n"
+                                                    "请关闭使用它的程序后重试。")
+                                         .arg(shown),
+                                     DbStatus::kInUse);
         return DbStatus::Failure(QStringLiteral("[%1]不是本程序的数据库：%2").arg(shown, reason));
+    }
+    if (db.IsReadOnly()) {
+        db.Close();
+        return DbStatus::Failure(QStringLiteral("数据库[%1]是只读文件，无法写入。\r\n"
+                                                "程序将无法保存任何数据，请检查该文件的权限。")
+                                     .arg(shown));
     }
     // A newer program's file may hold what this one would damage: left as it is.
     int version = 0;
@@ -95,9 +126,15 @@ DbStatus Startup::PrepareDatabase(CDBLocal& db, const QString& path, const CfgIn
 
 bool Startup::OpenDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg)
 {
-    const DbStatus prepared = PrepareDatabase(db, path, cfg);
+    DbStatus prepared = PrepareDatabase(db, path, cfg);
+    // Another program may let go of the file: the operator decides how long to wait.
+    while (prepared.code == DbStatus::kInUse
+           && Prompt::Ask(prepared.reason + QStringLiteral("\r\n\r\n是否重试？"), Prompt::ProgramTitle(),
+                          Prompt::Icon::Warning))
+        prepared = PrepareDatabase(db, path, cfg);
     if (!prepared) {
-        Prompt::Error(prepared.reason, Prompt::ProgramTitle());
+        if (prepared.code != DbStatus::kInUse)
+            Prompt::Error(prepared.reason, Prompt::ProgramTitle());
         return false;
     }
     OneTimeCleanup(db, cfg);

@@ -29,8 +29,10 @@ UpdaterResult LaunchUpdater(const QString& folder);
 // opens the connection that stays open for the run. The seeded operator's
 // password is the cfg.ini setting. A failure carries the reason to show: the
 // file cannot be created or filled (a file made here and left half-filled is
-// removed again), cannot be opened, or is not a database of this program (an
-// existing file is never changed then, and the connection is left closed).
+// removed again), cannot be opened, is held locked by another program (code
+// kInUse), cannot be written (a read-only file or folder), or is not a
+// database of this program (an existing file is never changed then, and the
+// connection is left closed).
 DbStatus PrepareDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg);
 
 // Upgrade::Run with the configured backup folder.
@@ -42,7 +44,8 @@ DbStatus EnsureQueryIndexes(CDBLocal& db);
 // clean-up, the schema upgrade. A database that cannot be prepared is
 // explained in a box titled with the program's name, a failed upgrade in a
 // box titled "提示"; then start-up must end (false): no login, no backup, no
-// main window over a half-upgraded file.
+// main window over a half-upgraded file. A file locked by another program is
+// asked about instead: try again, or end.
 bool OpenDatabase(CDBLocal& db, const QString& path, const CfgIni& cfg);
 
 // Empties bkAsync once per installation (repeat/lock "0" or missing), then marks it done.

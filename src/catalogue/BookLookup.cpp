@@ -38,6 +38,7 @@ namespace {
 constexpr int kTries = 3;
 constexpr int kPollMs = 50;
 std::atomic<int> g_timeoutMs{15000};
+std::atomic<int> g_requestLimitMs{30000};
 
 const QString kFirstStorePath = QStringLiteral("/search/ajax?categoryType=1&keywords=");
 const QString kSecondStorePath = QStringLiteral("/product_result/?key=");
@@ -145,6 +146,9 @@ Attempt GetOnce(QNetworkAccessManager& manager, const QUrl& url, const QByteArra
     bool stopped = false;
     QElapsedTimer quiet;
     quiet.start();
+    // a reply that keeps trickling never falls silent: the whole has a limit too
+    QElapsedTimer whole;
+    whole.start();
 
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         quiet.restart();
@@ -167,6 +171,10 @@ Attempt GetOnce(QNetworkAccessManager& manager, const QUrl& url, const QByteArra
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (cancelled && cancelled()) {
+            stopped = true;
+            reply->abort();
+        } else if (whole.elapsed() > g_requestLimitMs.load()) {
+            // cut short: what arrived is not the reply, and another try would last as long
             stopped = true;
             reply->abort();
         } else if (quiet.elapsed() > g_timeoutMs.load()) {
@@ -377,5 +385,6 @@ QString BookLookup::TempPictureName(const QString& tempFolder)
 }
 
 void BookLookup::SetFetchTimeout(int milliseconds) { g_timeoutMs = std::max(1, milliseconds); }
+void BookLookup::SetRequestLimit(int milliseconds) { g_requestLimitMs = std::max(1, milliseconds); }
 
 bool BookLookup::WaitForSearches(int milliseconds) { return SearchPool().waitForDone(milliseconds); }

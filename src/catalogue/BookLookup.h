@@ -44,6 +44,9 @@ public:
     // A request is given up when nothing arrives for this long (15 s by
     // default); each of its tries waits this long again.
     static void SetFetchTimeout(int milliseconds);
+    // A try is also given up when its whole reply takes longer than this
+    // (30 s by default), and is not tried again.
+    static void SetRequestLimit(int milliseconds);
     // Waits at most `milliseconds` for every search started so far, here or
     // by an object already destroyed, to end; false when some still run.
     // What they sent last is then queued for its receiver, not yet delivered.

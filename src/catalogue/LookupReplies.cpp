@@ -9,6 +9,10 @@ namespace {
 
 using Value = rapidjson::Value;
 
+// What the price field can hold; a store's price beyond it is a wrong reply
+// and is left out rather than stored.
+constexpr Money kHighestPrice = Money::FromCents(99999999);
+
 const Value* Member(const Value& object, const char* name)
 {
     if (!object.IsObject())
@@ -79,7 +83,8 @@ std::optional<QList<BookRecord>> ReadFirstStore(const QByteArray& body, const QS
         b.jianjie = CleanSummary(Text(item, "desc"));
         b.isbn = Text(item, "isbn");
         if (const Value* price = Member(item, "price"); price && price->IsNumber())
-            b.dingjia = Money::FromStored(price->GetDouble());
+            if (const double yuan = price->GetDouble(); yuan >= 0 && yuan <= kHighestPrice.Stored())
+                b.dingjia = Money::FromStored(yuan);
         // without a picture name or a picture service there is nothing to fetch
         if (const QString img = Text(item, "imgUrl"); !img.isEmpty() && !base.isEmpty())
             b.picUrl = base + QStringLiteral("/s/") + img;
@@ -104,7 +109,8 @@ std::optional<QList<BookRecord>> ReadSecondStore(const QByteArray& body)
         b.pubname = Text(item, "press");
         b.chbanriqi = Text(item, "pubdate");
         b.isbn = Text(item, "isbn");
-        b.dingjia = PriceText(Text(item, "price"));
+        if (const Money price = PriceText(Text(item, "price")); price >= Money() && price <= kHighestPrice)
+            b.dingjia = price;
         b.picUrl = Text(item, "smallimgurl");
         return b;
     });

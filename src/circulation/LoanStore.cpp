@@ -186,9 +186,10 @@ DbStatus LoanStore::QueryLoans(QList<LoanInfo>& out, const LoanFilter& f)
         }
     }
     if (!f.keyword.isEmpty()) {
-        sql += Join() + QStringLiteral("(book_mc like ? or book_isbn like ? or book_tm like ? or book_pym like ? "
-                                       "or book_zz like ? or publish_mc like ?)");
-        const QString pattern = u'%' + f.keyword + u'%';
+        sql += Join() + QStringLiteral("(book_mc like ? escape '\\' or book_isbn like ? escape '\\' or "
+                                       "book_tm like ? escape '\\' or book_pym like ? escape '\\' "
+                                       "or book_zz like ? escape '\\' or publish_mc like ? escape '\\')");
+        const QString pattern = CDBLocal::ContainsPattern(f.keyword);
         for (int i = 0; i < 6; ++i)
             values << pattern;
     }

@@ -112,12 +112,12 @@ DbStatus SaleStore::QuerySales(QList<SaleInfo>& out, int hideReturned, const QSt
         values << memberId;
     }
     if (!memberKeyword.isEmpty()) {
-        pieces << QStringLiteral("(memName like ? or pym like ?)");
-        values << u'%' + memberKeyword + u'%' << u'%' + memberKeyword + u'%';
+        pieces << QStringLiteral("(memName like ? escape '\\' or pym like ? escape '\\')");
+        values << CDBLocal::ContainsPattern(memberKeyword) << CDBLocal::ContainsPattern(memberKeyword);
     }
     if (!bookKeyword.isEmpty()) {
-        pieces << QStringLiteral("(bkname like ? or bkPym like ?)");
-        values << u'%' + bookKeyword + u'%' << u'%' + bookKeyword + u'%';
+        pieces << QStringLiteral("(bkname like ? escape '\\' or bkPym like ? escape '\\')");
+        values << CDBLocal::ContainsPattern(bookKeyword) << CDBLocal::ContainsPattern(bookKeyword);
     }
     if (!from.isEmpty()) {
         pieces << QStringLiteral("bs_sdate>=? and bs_sdate<=?");

@@ -116,13 +116,20 @@ std::atomic<bool> g_writeAhead{true};
 // Kept in the file. Only a file of this program changes (start-up refuses
 // any other untouched; a new one changes once its schema is written), and a
 // file another connection holds in the old mode stays there until it can.
-void UseWriteAhead(sqlite3* db)
+void UseWriteAhead(sqlite3* db, int busyTimeoutMs)
 {
+    if (!g_writeAhead)
+        return;
     QString reason;
     int version = 0;
+    // The look does not wait: a file another program holds locked is left
+    // to the caller's own check, which waits once and says so.
+    sqlite3_busy_timeout(db, 0);
     // a newer program's file is not ours to change, not even its journal
-    if (g_writeAhead && CDBLocal::CheckProgramTables(db, reason) == SQLITE_OK
-        && ReadFileVersion(db, version, reason) == SQLITE_OK && version <= Schema::kCurrentVersion)
+    const bool ours = CDBLocal::CheckProgramTables(db, reason) == SQLITE_OK
+                      && ReadFileVersion(db, version, reason) == SQLITE_OK && version <= Schema::kCurrentVersion;
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    if (ours && !sqlite3_db_readonly(db, "main"))
         sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
 }
 }
@@ -132,7 +139,7 @@ void CDBLocal::UseWriteAheadJournal(bool on) { g_writeAhead = on; }
 void CDBLocal::Opened(sqlite3* db)
 {
     sqlite3_busy_timeout(db, m_busyTimeoutMs);
-    UseWriteAhead(db);
+    UseWriteAhead(db, m_busyTimeoutMs);
     // Reads map the file instead of copying page by page through the small
     // page cache: a ranking over every loan looks up a title per loan, and
     // the copies were two thirds of its time.
@@ -164,6 +171,24 @@ void CDBLocal::TableRewritten(const char* table)
     for (const auto& [owner, watcher] : m_rowWatchers)
         watcher(table, -1);
 }
+
+QString CDBLocal::ContainsPattern(const QString& typed)
+{
+    QString pattern;
+    pattern.reserve(typed.size() + 4);
+    pattern += u'%';
+    for (const QChar c : typed) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            pattern += u'\\';
+        pattern += c;
+    }
+    pattern += u'%';
+    return pattern;
+}
+
+bool CDBLocal::IsLockedOut(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
+bool CDBLocal::IsReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
 
 bool CDBLocal::InTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
 
@@ -675,7 +700,7 @@ int CDBLocal::CreateDatabase()
     if (rc == 0)
         rc = InsertSeedData();
     if (rc == 0 && m_db)
-        UseWriteAhead(m_db);
+        UseWriteAhead(m_db, m_busyTimeoutMs);
     return rc;
 }
 

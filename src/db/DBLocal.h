@@ -110,6 +110,15 @@ public:
     void AfterCommit(std::function<void()> notify);
 
     static constexpr int kBusyTimeoutMs = 10000;
+    // The LIKE pattern that finds `typed` anywhere in a text, the typed
+    // "%", "_" and the backslash matching only themselves; use it with
+    // `like ? escape '\'`.
+    static QString ContainsPattern(const QString& typed);
+    // The engine opened the file for reading only (the file cannot be written).
+    bool IsReadOnly() const;
+    // A return code that means another connection held the file locked
+    // for longer than the busy timeout.
+    static bool IsLockedOut(int rc);
     // For this connection, now and at every later opening.
     void SetBusyTimeout(int ms);
 

@@ -3,13 +3,15 @@
 
 // What a store operation hands back: its return code and, on failure, the
 // reason to show. Codes agree across the stores:
-//   0 success, -1 a failure (the reason says which), 1 "already exists".
+//   0 success, -1 a failure (the reason says which), 1 "already exists",
+//   2 the file is locked by another program (trying again may help).
 // The engine's own codes stay inside the database object.
 // [[nodiscard]]: a status nobody looks at is a failure nobody hears of.
 struct [[nodiscard]] DbStatus {
     static constexpr int kOk = 0;
     static constexpr int kFailed = -1;
     static constexpr int kExists = 1;
+    static constexpr int kInUse = 2;
 
     int code = kOk;
     QString reason;

@@ -144,8 +144,7 @@ Notice MemberEditRules::CheckPassword(const MemberForm& form)
 std::optional<MemberInfo> MemberEditRules::FindByName(const QString& name)
 {
     QList<MemberInfo> found;
-    const DbStatus st =
-        MemberStore(m_db).LoadMembersWhere(QStringLiteral("select * from member where  mem_xm=?"), {name.trimmed()}, found);
+    const DbStatus st = MemberStore(m_db).LoadMembersNamed(name.trimmed(), found);
     if (!st || found.isEmpty())  // a failed look-up finds nobody to take over
         return std::nullopt;
     return found.first();
@@ -154,8 +153,7 @@ std::optional<MemberInfo> MemberEditRules::FindByName(const QString& name)
 std::optional<MemberInfo> MemberEditRules::FindByPhone(const QString& phone)
 {
     QList<MemberInfo> found;
-    const DbStatus st = MemberStore(m_db).LoadMembersWhere(QStringLiteral("select * from member where  mem_lxdh like ?"),
-                                                           {QStringLiteral("%%1%").arg(phone.trimmed())}, found);
+    const DbStatus st = MemberStore(m_db).LoadMembersByPhone(phone.trimmed(), std::nullopt, found);
     if (!st || found.isEmpty())
         return std::nullopt;
     return found.first();
@@ -178,9 +176,7 @@ QString MemberEditRules::EditTitle()
 Notice MemberEditRules::CheckDuplicate(const MemberForm& form)
 {
     QList<MemberInfo> found;
-    const DbStatus st = MemberStore(m_db).LoadMembersWhere(
-        QStringLiteral("select * from member where  mem_lxdh like ? and mem_xm=? "),
-        {QStringLiteral("%%1%").arg(form.phone.trimmed()), form.name.trimmed()}, found);
+    const DbStatus st = MemberStore(m_db).LoadMembersByPhone(form.phone.trimmed(), form.name.trimmed(), found);
     if (!st)
         return Notice::Failure(st.reason, QStringLiteral("提示"));
     if (!found.isEmpty())

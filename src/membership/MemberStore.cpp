@@ -194,6 +194,23 @@ DbStatus MemberStore::CardHeldByOther(const QString& cardNo, int memberId)
     return r->Rows() > 0 ? DbStatus::Exists() : DbStatus::Success();
 }
 
+DbStatus MemberStore::LoadMembersNamed(const QString& name, QList<MemberInfo>& out)
+{
+    return LoadMembersWhere(QStringLiteral("select * from member where mem_xm=?"), {name}, out);
+}
+
+DbStatus MemberStore::LoadMembersByPhone(const QString& phone, const std::optional<QString>& name,
+                                        QList<MemberInfo>& out)
+{
+    QString sql = QStringLiteral("select * from member where mem_lxdh like ? escape '\\'");
+    QVariantList values{CDBLocal::ContainsPattern(phone)};
+    if (name) {
+        sql += QStringLiteral(" and mem_xm=?");
+        values << *name;
+    }
+    return LoadMembersWhere(sql, values, out);
+}
+
 DbStatus MemberStore::LoadMembersWhere(const QString& select, const QVariantList& values, QList<MemberInfo>& out)
 {
     const auto r = m_db.Query(select, values);

@@ -53,6 +53,11 @@ public:
     // Exists when a member other than `memberId` holds the card number.
     DbStatus CardHeldByOther(const QString& cardNo, int memberId);
 
+    // Members of exactly this name.
+    DbStatus LoadMembersNamed(const QString& name, QList<MemberInfo>& out);
+    // Members whose phone holds `phone` as typed (no wildcards), and of
+    // exactly `name` when one is given.
+    DbStatus LoadMembersByPhone(const QString& phone, const std::optional<QString>& name, QList<MemberInfo>& out);
     // `select` is a statement over member with placeholders for `values`.
     DbStatus LoadMembersWhere(const QString& select, const QVariantList& values, QList<MemberInfo>& out);
     // `select` is a statement over fullMemView. An empty expiry is worked out

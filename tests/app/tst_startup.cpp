@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtConcurrent>
 #include <unistd.h>
@@ -26,6 +27,9 @@ private slots:
     void foreignFileIsRefusedUntouched();
     void failedCreationLeavesNoFile();
     void readOnlyFolderFailsWithoutFile();
+    void unwritableDatabaseIsSaid_data();
+    void unwritableDatabaseIsSaid();
+    void lockedDatabaseIsSaidAndRetried();
     void oldFileOpensUpgraded();
     void failedUpgradeEndsStartup();
     void oneTimeCleanup_data();
@@ -172,6 +176,118 @@ void TestStartup::readOnlyFolderFailsWithoutFile()
     QVERIFY(!status.Ok());
     QVERIFY(status.reason.contains(QStringLiteral("SYS.mdb")));
     QVERIFY(!QFile::exists(App::DatabasePath()));
+}
+
+void TestStartup::unwritableDatabaseIsSaid_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("read-only file") << true << QStringLiteral("是只读文件，无法写入");
+    QTest::newRow("read-only folder") << false << QStringLiteral("数据库所在的文件夹");
+}
+
+void TestStartup::unwritableDatabaseIsSaid()
+{
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, expected);
+    TestDataFolder folder;
+    folder.Db().Close();
+    const QString path = App::DatabasePath();
+    const auto bytes = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    };
+    const QByteArray before = bytes();
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto enterable = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    QVERIFY(QFile::setPermissions(folder.Folder(), readable | enterable | (folderWritable ? writable : QFileDevice::Permissions())));
+    QVERIFY(QFile::setPermissions(path, readable | (folderWritable ? QFileDevice::Permissions() : writable)));
+    DbStatus status;
+    bool opened = true;
+    {
+        AsOrdinaryUser user;
+        CDBLocal db;
+        Prompt::RecordingPrompt prompt;
+        status = Startup::PrepareDatabase(db, path, App::Cfg());
+        opened = db.IsOpen();
+        // start-up says it under the program's name and ends
+        QVERIFY(!Startup::OpenDatabase(db, path, App::Cfg()));
+        QCOMPARE(prompt.boxes.size(), 1);
+        QCOMPARE(prompt.boxes.first().icon, Prompt::Icon::Error);
+        QCOMPARE(prompt.LastText(), status.reason);
+    }
+    QVERIFY(QFile::setPermissions(folder.Folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(!status.Ok());
+    QVERIFY2(status.reason.contains(expected), qPrintable(status.reason));
+    QVERIFY(!opened);
+    QCOMPARE(bytes(), before);
+    // nothing of ours is left beside it (the engine may keep its shared-memory files)
+    const QStringList left = QDir(folder.Folder()).entryList({QStringLiteral("*")}, QDir::Files | QDir::Hidden)
+                                 .filter(QRegularExpression(QStringLiteral("^(?!SYS\\.mdb(-wal|-shm)?$)")));
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u',')));
+}
+
+namespace {
+// Answers start-up's question after the other program let go of the file.
+class LetGoThenRetry : public Prompt::Service {
+public:
+    explicit LetGoThenRetry(std::function<void()> letGo) : m_letGo(std::move(letGo)) { m_previous = Prompt::Install(this); }
+    ~LetGoThenRetry() override { Prompt::Install(m_previous); }
+    Prompt::Answer Show(Prompt::Icon, const QString&, const QString& text, bool question) override
+    {
+        texts.append(text);
+        if (!question)
+            return Prompt::Answer::Ok;
+        m_letGo();
+        return Prompt::Answer::Yes;
+    }
+    QStringList texts;
+
+private:
+    std::function<void()> m_letGo;
+    Prompt::Service* m_previous = nullptr;
+};
+}
+
+void TestStartup::lockedDatabaseIsSaidAndRetried()
+{
+    TestDataFolder folder;
+    const QString path = App::DatabasePath();
+    QCOMPARE(folder.Db().Execute(QStringLiteral("PRAGMA journal_mode=DELETE")), 0);
+    QCOMPARE(folder.Db().Close(), 0);
+    // another program holds the file in the old journal mode, locked
+    CDBLocal other;
+    other.SetConnection(path);
+    CDBLocal::UseWriteAheadJournal(false);
+    QCOMPARE(other.Open(), 0);
+    CDBLocal::UseWriteAheadJournal(true);
+    QCOMPARE(other.Execute(QStringLiteral("BEGIN EXCLUSIVE")), 0);
+
+    CDBLocal db;
+    db.SetBusyTimeout(200);
+    const DbStatus status = Startup::PrepareDatabase(db, path, App::Cfg());
+    QCOMPARE(status.code, DbStatus::kInUse);
+    QVERIFY2(status.reason.contains(QStringLiteral("正被其他程序使用")) && status.reason.contains(QStringLiteral("SYS.mdb")),
+             qPrintable(status.reason));
+    QVERIFY(!db.IsOpen());
+    {
+        // "no" ends start-up with the question as its only box
+        Prompt::RecordingPrompt prompt;
+        QVERIFY(!Startup::OpenDatabase(db, path, App::Cfg()));
+        QCOMPARE(prompt.boxes.size(), 1);
+        QVERIFY(prompt.boxes.first().question);
+        QVERIFY(prompt.LastText().startsWith(status.reason));
+    }
+    LetGoThenRetry prompt([&other] {
+        QCOMPARE(other.Execute(QStringLiteral("COMMIT")), 0);
+        QCOMPARE(other.Close(), 0);
+    });
+    QVERIFY(Startup::OpenDatabase(db, path, App::Cfg()));
+    QCOMPARE(prompt.texts.size(), 1);
+    QVERIFY(db.IsOpen());
+    QCOMPARE(db.Execute(QStringLiteral("update sysParm set sysParmValue=sysParmValue where 0")), 0);
 }
 
 void TestStartup::oldFileOpensUpgraded()

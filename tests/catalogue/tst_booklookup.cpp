@@ -377,6 +377,16 @@ void TestBookLookup::fetchLimitsAndSilence()
     BookLookup::SetFetchTimeout(3000);
     QVERIFY(silentGaveUp);
     QCOMPARE(m_server->RequestsTo("/silent").size(), 1);
+
+    // a reply that never falls silent for long, but would take 6 s, is given up as a whole
+    m_server->Serve("/drip", {200, "text/plain", QByteArray(30, 'x'), 0, 200});
+    BookLookup::SetFetchTimeout(1000);
+    BookLookup::SetRequestLimit(1500);
+    const bool dripGaveUp = !BookLookup::FetchUrl(base + QStringLiteral("/drip"), headers, 1000);
+    BookLookup::SetRequestLimit(30000);
+    BookLookup::SetFetchTimeout(3000);
+    QVERIFY(dripGaveUp);
+    QCOMPARE(m_server->RequestsTo("/drip").size(), 1);
 }
 
 void TestBookLookup::downloadPictureKeepsOnlyImages()

@@ -17,6 +17,8 @@ private slots:
     void titleMarkup();
     void summaryCleanUp_data();
     void summaryCleanUp();
+    void storePriceOutsideTheFieldIsDropped_data();
+    void storePriceOutsideTheFieldIsDropped();
     void priceText_data();
     void priceText();
     void urlEncode_data();
@@ -209,6 +211,32 @@ void TestLookupReplies::summaryCleanUp()
     QFETCH(QString, summary);
     QFETCH(QString, expected);
     QCOMPARE(CleanSummary(summary), expected);
+}
+
+void TestLookupReplies::storePriceOutsideTheFieldIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("price");  // as the first store sends it, a number
+    QTest::addColumn<qint64>("cents");
+    QTest::newRow("ordinary") << QByteArray("39.8") << qint64(3980);
+    QTest::newRow("free") << QByteArray("0") << qint64(0);
+    QTest::newRow("highest") << QByteArray("999999.99") << qint64(99999999);
+    QTest::newRow("above the field") << QByteArray("1000000") << qint64(0);
+    QTest::newRow("negative") << QByteArray("-0.01") << qint64(0);
+    QTest::newRow("huge negative") << QByteArray("-1e300") << qint64(0);
+    QTest::newRow("huge") << QByteArray("1e300") << qint64(0);
+}
+
+void TestLookupReplies::storePriceOutsideTheFieldIsDropped()
+{
+    QFETCH(QByteArray, price);
+    QFETCH(qint64, cents);
+    const auto first = ReadFirstStore(R"({"dataCount":1,"books":[{"name":"书","price":)" + price + "}]}", QString());
+    QVERIFY(first && first->size() == 1);
+    QCOMPARE(first->at(0).dingjia, Money::FromCents(cents));
+    QCOMPARE(first->at(0).name, QStringLiteral("书"));  // the rest of the hit stays
+    const auto second = ReadSecondStore(R"({"data":{"itemList":[{"itemname":"书","price":")" + price + "\"}]}}");
+    QVERIFY(second && second->size() == 1);
+    QCOMPARE(second->at(0).dingjia, Money::FromCents(cents));
 }
 
 void TestLookupReplies::priceText_data()

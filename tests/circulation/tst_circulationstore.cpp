@@ -185,6 +185,12 @@ void TestCirculationStore::ledgerReadsBackNamesCardsAndKeyword()
                                           QStringLiteral("w'"))
                 .Ok());  // a quote in the keyword is just a character
     QVERIFY(found.isEmpty());
+    for (const char* wildcard : {"_", "%", "C_42"}) {
+        QVERIFY(LedgerStore(Db()).QueryLedger(found, QStringLiteral("2000-01-01"), QStringLiteral("2100-01-01"),
+                                              QString::fromLatin1(wildcard))
+                    .Ok());  // typed wildcards are characters
+        QVERIFY2(found.isEmpty(), wildcard);
+    }
     QVERIFY(LedgerStore(Db()).QueryLedger(found, QStringLiteral("2000-01-01"), QStringLiteral("2100-01-01"),
                                           QStringLiteral("ww"))
                 .Ok());
@@ -411,6 +417,10 @@ void TestCirculationStore::queryLoansFilters_data()
     QTest::newRow("keyword with a quote") << f << QList<int>{4};
     f.keyword = QStringLiteral("zz-author");
     QTest::newRow("keyword author") << f << QList<int>{2};
+    f.keyword = QStringLiteral("zz_author");
+    QTest::newRow("underscore is a character") << f << QList<int>{};
+    f.keyword = QStringLiteral("%");
+    QTest::newRow("percent is a character") << f << QList<int>{};
     f.keyword = QStringLiteral("城");
     f.status = LoanFilter::kOpen;
     QTest::newRow("keyword and open") << f << QList<int>{3};
@@ -534,6 +544,10 @@ void TestCirculationStore::querySalesFilters_data()
     QTest::newRow("member pinyin") << -1 << QStringLiteral("zs") << none << none << none << QList<int>{1};
     QTest::newRow("book title") << -1 << none << QStringLiteral("围") << none << none << QList<int>{1, 3};
     QTest::newRow("quote is a value") << -1 << QStringLiteral("'") << none << none << none << QList<int>{};
+    // typed wildcards are characters
+    QTest::newRow("underscore is a character") << -1 << QStringLiteral("_") << QStringLiteral("_") << none << none
+                                               << QList<int>{};
+    QTest::newRow("percent is a character") << -1 << none << QStringLiteral("w%") << none << none << QList<int>{};
     QTest::newRow("book and hidden") << 0 << none << QStringLiteral("wc") << none << none << QList<int>{3};
     QTest::newRow("dates inclusive") << -1 << none << none << QStringLiteral("2026-05-20 11:00:00")
                                      << QStringLiteral("2026-05-20 12:00:00") << QList<int>{2, 3};

@@ -414,6 +414,12 @@ void TestMembers::sameNameOrPhoneIsFound()
     QVERIFY(!rules.FindByName(QStringLiteral("李")));
     QCOMPARE(rules.FindByPhone(QStringLiteral("13900001111"))->name, QStringLiteral("李雷"));
     QVERIFY(!rules.FindByPhone(QStringLiteral("1' OR '1'='1")));
+    // typed wildcards are characters: no unrelated member is offered
+    for (const char* typed : {"_", "%", "1390000111_", "010%1111"})
+        QVERIFY2(!rules.FindByPhone(QString::fromLatin1(typed)), typed);
+    QCOMPARE(rules.FindByPhone(QStringLiteral("010-139"))->name, QStringLiteral("李雷"));
+    QVERIFY(rules.CheckDuplicate(Form(m_monthly, QStringLiteral("B"), QStringLiteral("李雷"), QStringLiteral("_")))
+                .Empty());
     // a duplicate is refused at OK
     const Notice dup = rules.CheckDuplicate(Form(m_monthly, QStringLiteral("B"), QStringLiteral("李雷"),
                                                  QStringLiteral("13900001111")));

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "platform/Biff8Writer.h"
 #include "platform/Workbook.h"
 #include "xls_scripts.h"
@@ -62,25 +63,6 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
-
-// Root writes into read-only folders; the check runs as "nobody" then
-// (its group stays root's: the folders open to the group as to others).
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser()
-    {
-        if (geteuid() == 0)
-            m_switched = seteuid(65534) == 0;
-    }
-    ~AsOrdinaryUser()
-    {
-        if (m_switched && seteuid(0) != 0)
-            qFatal("cannot return to root");
-    }
-
-private:
-    bool m_switched = false;
-};
 
 } // namespace
 

@@ -109,7 +109,7 @@ private:
                 request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
         }
 
-        Reply reply{404, "text/plain", "not found", 0};
+        Reply reply{404, "text/plain", "not found", 0, 0};
         {
             QMutexLocker lock(&m_mutex);
             m_requests.append(request);
@@ -136,9 +136,26 @@ private:
         out += "Content-Type: " + reply.contentType + "\r\n";
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n";
+        if (reply.trickleMs > 0 && !reply.body.isEmpty()) {
+            socket->write(out);
+            Trickle(socket, reply.body, reply.trickleMs);
+            return;
+        }
         out += reply.body;
         socket->write(out);
         socket->disconnectFromHost();
+    }
+
+    static void Trickle(QTcpSocket* socket, const QByteArray& rest, int everyMs)
+    {
+        // the timer goes with its socket when the client hangs up first
+        QTimer::singleShot(everyMs, socket, [socket, rest, everyMs] {
+            socket->write(rest.left(1));
+            if (rest.size() > 1)
+                Trickle(socket, rest.mid(1), everyMs);
+            else
+                socket->disconnectFromHost();
+        });
     }
 
     QThread m_thread;

@@ -20,6 +20,7 @@
 //   LocalHttpServer server;
 //   server.Serve("/search/", {200, "application/json", R"({"books":[]})"});
 //   server.Serve("/slow/", {200, "text/plain", "late", 500});  // after 0.5 s
+//   server.Serve("/drip/", {200, "text/plain", "abc", 0, 2000});  // a byte every 2 s
 //   ... fetch server.BaseUrl() + "/search/ajax?x=1" ...
 //   QCOMPARE(server.RequestsTo("/search/").size(), 1);
 class LocalHttpServer {
@@ -29,6 +30,9 @@ public:
         QByteArray contentType = "application/json";
         QByteArray body;
         int delayMs = 0;  // wait before answering; negative: never answer
+        // Above 0: the head and then the body one byte at a time, this many
+        // milliseconds apart (a server that keeps a reply alive by trickling).
+        int trickleMs = 0;
     };
 
     struct Request {

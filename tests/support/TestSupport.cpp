@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <unistd.h>
+
 #include "app/Startup.h"
 
 #include <QTest>
@@ -28,4 +30,16 @@ QString TestDataFolder::Scalar(const QString& sql, const QVariantList& values)
     if (!result || result->Rows() < 1)
         return QStringLiteral("<none: %1>").arg(m_db->LastError());
     return result->Cell(1, 0);
+}
+
+AsOrdinaryUser::AsOrdinaryUser()
+{
+    if (::geteuid() == 0)
+        m_switched = ::seteuid(65534) == 0;
+}
+
+AsOrdinaryUser::~AsOrdinaryUser()
+{
+    if (m_switched && ::seteuid(0) != 0)
+        qFatal("cannot return to root");
 }

@@ -23,3 +23,17 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<CDBLocal> m_db;
 };
+
+// Root writes into read-only folders and files; a check of what an ordinary
+// user meets runs as "nobody" then (its group stays root's: what is open to
+// others must be open to it).
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+private:
+    bool m_switched = false;
+};
