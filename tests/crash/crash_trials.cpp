@@ -436,7 +436,8 @@ struct Child {
                 titles << QStringLiteral("自编条码");
             for (int c = 0; c < titles.size(); ++c)
                 writer->Text(0, c, titles[c]);
-            const int rows = Rand(0, 3) == 0 ? Rand(600, 1500) : Rand(20, 400);
+            // half of them longer than one batch
+            const int rows = Rand(0, 1) == 0 ? Rand(501, 2500) : Rand(20, 400);
             for (int r = 1; r <= rows; ++r) {
                 writer->Text(r, 0, QStringLiteral("%1%2-%3-%4").arg(kImportTitle).arg(seed).arg(i).arg(r));
                 writer->Text(r, 1, QStringLiteral("978%1").arg(Rand(0, 999999999)));
@@ -498,6 +499,7 @@ struct Checker {
     CDBLocal& db;
     const Snapshot& base;
     QStringList findings;
+    int storedInPart = 0;  // import files the kill cut between two batches
     Reader q{db};
 
     void Finding(const QString& text) { findings << text; }
@@ -819,6 +821,8 @@ struct Checker {
             const QStringList titles = SpreadsheetImport::Titles(sheet);
             if (rows.size() == sheet.rowCount - 1)
                 ++complete;
+            else
+                ++storedInPart;
             for (auto r = rows.begin(); r != rows.end(); ++r) {
                 const SpreadsheetImport::RowMap row = SpreadsheetImport::MapRow(sheet, r.key(), titles);
                 const Stored& s = r.value();
@@ -913,6 +917,7 @@ struct TrialResult {
     QStringList findings;
     int acked = 0;
     bool endedEarly = false;
+    int storedInPart = 0;
 };
 
 quint64 TrialSeed(quint64 base, int op, int trial) { return base * 1000003ULL + quint64(op) * 10007ULL + quint64(trial); }
@@ -927,7 +932,10 @@ TrialResult RunTrial(const QString& exe, const QString& baseFile, const QString&
     if (!QFile::copy(baseFile, folder + QLatin1String(App::kDatabaseFile)))
         Fail("copy", folder);
     std::mt19937_64 rng(seed ^ 0x9e3779b97f4a7c15ULL);
-    const int delayUs = std::uniform_int_distribution<int>(0, maxDelayMs * 1000)(rng);
+    // an import stores its rows in batches of up to 200 ms: its kills spread
+    // over a longer time, so that some land after a batch and before the last
+    const int window = maxDelayMs * (op == kImport ? 8 : 1);
+    const int delayUs = std::uniform_int_distribution<int>(0, window * 1000)(rng);
 
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
@@ -963,6 +971,7 @@ TrialResult RunTrial(const QString& exe, const QString& baseFile, const QString&
         Checker check{db, base, {}};
         RunChecks(check, op, result.acked, folder);
         result.findings << check.findings;
+        result.storedInPart = check.storedInPart;
         db.Close();
     }
     if (!keep && result.findings.isEmpty())
@@ -1054,7 +1063,7 @@ int RunDriver(const QStringList& args)
 
     const QString exe = QCoreApplication::applicationFilePath();
     struct Tally {
-        int trials = 0, findings = 0, failedTrials = 0, acked = 0, endedEarly = 0;
+        int trials = 0, findings = 0, failedTrials = 0, acked = 0, endedEarly = 0, storedInPart = 0;
     };
     std::map<int, Tally> tally;
     for (const int op : opt.ops) {
@@ -1066,6 +1075,7 @@ int RunDriver(const QStringList& args)
             ++s.trials;
             s.acked += r.acked;
             s.endedEarly += r.endedEarly ? 1 : 0;
+            s.storedInPart += r.storedInPart;
             if (!r.findings.isEmpty()) {
                 ++s.failedTrials;
                 s.findings += int(r.findings.size());
@@ -1089,6 +1099,8 @@ int RunDriver(const QStringList& args)
         all.endedEarly += s.endedEarly;
     }
     std::printf("%-20s %7d %10d %12d %9d\n", "total", all.trials, all.findings, all.acked, all.endedEarly);
+    if (tally.count(kImport))
+        std::printf("import files found stored in part (cut between batches): %d\n", tally[kImport].storedInPart);
     std::printf("%.1f s\n", clock.elapsed() / 1000.0);
     return all.findings == 0 ? 0 : 1;
 }
