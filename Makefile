@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitize bench clean
+.PHONY: all deps configure build run test test-sanitize bench crash-test clean
 
 all: build
 
@@ -46,6 +46,13 @@ bench: build
 	    echo "== $$b"; QT_QPA_PLATFORM=offscreen "$$b" || exit 1; \
 	  fi; \
 	done
+
+# Writes killed with SIGKILL at random points, each file then checked as
+# start-up opens it: CRASH_TRIALS per kind of write (seven kinds);
+# CRASH_ARGS adds e.g. --seed N, --max-delay-ms D or --keep.
+CRASH_TRIALS ?= 50
+crash-test: build
+	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/tests/crash/crash_trials --trials-per-op $(CRASH_TRIALS) $(CRASH_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
