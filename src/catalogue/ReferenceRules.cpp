@@ -3,6 +3,7 @@
 #include "common/PinyinInitials.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -241,7 +242,7 @@ std::optional<double> ReferenceRules::ParseFee(const QString& text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(value))  // "inf" and "nan" convert, but are no fee
         return std::nullopt;
     return value;
 }

@@ -32,6 +32,15 @@ void SetText(QLineEdit* field, const QString& text)
     }
 }
 
+// Plain decimals: an exponent would let "1e400" stand in the field while
+// the amount read from it is 0.
+QDoubleValidator* AmountValidator(QLineEdit* field)
+{
+    auto* v = new QDoubleValidator(0, 1e7, 2, field);
+    v->setNotation(QDoubleValidator::StandardNotation);
+    return v;
+}
+
 void SetBox(QCheckBox* box, const PayState::Switch& s)
 {
     const QSignalBlocker quiet(box);
@@ -70,7 +79,7 @@ CDlgPay::CDlgPay(MemberCart& cart, const CurrentOperator& serving, QWidget* pare
     m_balance = value("balance", QStringLiteral("当前余额"));
     m_total = value("total", QStringLiteral("本次合计"));
     m_rounding = Named(new QLineEdit(this), "rounding", QStringLiteral("抹零"));
-    m_rounding->setValidator(new QDoubleValidator(0, 1e7, 2, m_rounding));
+    m_rounding->setValidator(AmountValidator(m_rounding));
     m_payable = value("payable", QStringLiteral("本次应付"));
     m_change = value("change", QStringLiteral("找零"));
     m_due = value("due", QStringLiteral("待收金额"));
@@ -80,10 +89,10 @@ CDlgPay::CDlgPay(MemberCart& cart, const CurrentOperator& serving, QWidget* pare
     m_couponValue = value("couponValue", QStringLiteral("代金券面值"));
     m_useBalance = Named(new QCheckBox(QStringLiteral("账户余额"), this), "useBalance", QStringLiteral("账户余额"));
     m_account = Named(new QLineEdit(this), "account", QStringLiteral("余额付款"));
-    m_account->setValidator(new QDoubleValidator(0, 1e7, 2, m_account));
+    m_account->setValidator(AmountValidator(m_account));
     m_useCash = Named(new QCheckBox(QStringLiteral("现金"), this), "useCash", QStringLiteral("现金"));
     m_cash = Named(new QLineEdit(this), "cash", QStringLiteral("现金付款"));
-    m_cash->setValidator(new QDoubleValidator(0, 1e7, 2, m_cash));
+    m_cash->setValidator(AmountValidator(m_cash));
 
     m_card->setText(cart.member.id == -1 ? QStringLiteral("--------") : cart.member.ShownCardNo());
     m_name->setText(cart.member.name);
