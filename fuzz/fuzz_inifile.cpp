@@ -2,21 +2,15 @@
 // it and removing the key again. The file is written anew for every input.
 #include "platform/IniFile.h"
 
-#include <QDir>
+#include "ScratchFile.h"
+
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
 
 namespace {
-
-QString FilePath()
-{
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/fuzz_inifile-XXXXXX"));
-    return dir.filePath(QStringLiteral("cfg.ini"));
-}
 
 // The program's section names are fixed words; keys are anything (operator names).
 QString SectionName(FuzzedDataProvider& in)
@@ -38,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (Ini::UnescapeKey(Ini::EscapeKey(key)) != key)
         abort();
 
-    const QString path = FilePath();
+    const QString path = ScratchFile(QStringLiteral("cfg.ini"));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

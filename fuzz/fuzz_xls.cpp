@@ -3,25 +3,14 @@
 // from the fuzzer). FreeXL reads only from a path, so each input goes
 // through one file.
 #include "SheetChecks.h"
+#include "ScratchFile.h"
 #include "platform/WorkbookXlsInProcess.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-
-namespace {
-
-QString FilePath()
-{
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/fuzz_xls-XXXXXX"));
-    return dir.filePath(QStringLiteral("input.xls"));
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = FilePath();
+    const QString path = ScratchFile(QStringLiteral("input.xls"));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
