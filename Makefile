@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitize bench crash-test clean
+.PHONY: all deps configure build run test test-sanitize bench crash-test fuzz clean
 
 all: build
 
@@ -54,5 +54,19 @@ CRASH_TRIALS ?= 50
 crash-test: build
 	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/tests/crash/crash_trials --trials-per-op $(CRASH_TRIALS) $(CRASH_ARGS)
 
+# libFuzzer targets for the parsers of outside data, built with clang in their
+# own folder; each runs FUZZ_SECONDS on a copy of its seeds (FUZZ_TARGETS
+# picks some, e.g. FUZZ_TARGETS="xls xlsx"). Fails on any finding.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+$(FUZZ_DIR)/build.ninja: CMakeLists.txt fuzz/CMakeLists.txt
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUILLORY_FUZZ=ON -DQUILLORY_TESTS=OFF -DQUILLORY_BENCH=OFF
+
+fuzz: deps $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) --target fuzz_all -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh $(FUZZ_DIR) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

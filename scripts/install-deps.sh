@@ -26,6 +26,9 @@ packages=(
   # openpyxl and xlrd and make the office-suite-like ones with xlwt
   libxlsxwriter-dev libzip-dev libexpat1-dev libfreexl-dev
   python3 python3-openpyxl python3-xlrd python3-xlwt
+  # `make fuzz`: clang with its libFuzzer and sanitizer runtimes (Debian's
+  # clang 14); zlib for the target that zips its own packages
+  clang libclang-rt-14-dev zlib1g-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "Biff8Writer.h"
 #include "Workbook.h"
+#include "WorkbookXlsInProcess.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -281,6 +282,39 @@ bool Get(QDataStream& in, QList<Workbook::Sheet>& sheets)
     return in.status() == QDataStream::Ok;
 }
 
+// What the reading child sends back: whether it read the file, why not, the sheets.
+QByteArray Reply(const QString& path, bool allSheets)
+{
+    QList<Workbook::Sheet> read;
+    QString why;
+    const bool ok = ReadWithFreeXl(path, read, why, allSheets);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << ok << why;
+    if (ok)
+        Put(out, read);
+    return bytes;
+}
+
+bool FromReply(const QByteArray& bytes, QList<Workbook::Sheet>& sheets, QString& error, const QString& unreadable)
+{
+    QDataStream in(bytes);
+    bool ok = false;
+    QString why;
+    in >> ok >> why;
+    QList<Workbook::Sheet> read;
+    if (in.status() != QDataStream::Ok || (ok && !Get(in, read))) {
+        error = unreadable;
+        return false;
+    }
+    if (!ok) {
+        error = why;
+        return false;
+    }
+    sheets = std::move(read);
+    return true;
+}
+
 bool WriteAll(int fd, const QByteArray& bytes)
 {
     qsizetype done = 0;
@@ -324,17 +358,7 @@ bool Workbook::ReadXls(const QString& path, QList<Sheet>& sheets, QString& error
     }
     if (child == 0) {
         ::close(fds[0]);
-        QList<Sheet> read;
-        QString why;
-        const bool ok = ReadWithFreeXl(path, read, why, allSheets);
-        QByteArray bytes;
-        {
-            QDataStream out(&bytes, QIODevice::WriteOnly);
-            out << ok << why;
-            if (ok)
-                Put(out, read);
-        }
-        _exit(WriteAll(fds[1], bytes) ? 0 : 1);
+        _exit(WriteAll(fds[1], Reply(path, allSheets)) ? 0 : 1);
     }
     ::close(fds[1]);
     QByteArray bytes;
@@ -367,21 +391,13 @@ bool Workbook::ReadXls(const QString& path, QList<Sheet>& sheets, QString& error
         error = unreadable;
         return false;
     }
-    QDataStream in(bytes);
-    bool ok = false;
-    QString why;
-    in >> ok >> why;
-    QList<Sheet> read;
-    if (in.status() != QDataStream::Ok || (ok && !Get(in, read))) {
-        error = unreadable;
-        return false;
-    }
-    if (!ok) {
-        error = why;
-        return false;
-    }
-    sheets = std::move(read);
-    return true;
+    return FromReply(bytes, sheets, error, unreadable);
+}
+
+bool Workbook::ReadXlsInProcess(const QString& path, QList<Sheet>& sheets, QString& error, bool allSheets)
+{
+    sheets.clear();
+    return FromReply(Reply(path, allSheets), sheets, error, NotAnXls(path, QStringLiteral("文件已损坏，读取时出错")));
 }
 
 std::unique_ptr<Workbook::Writer> Workbook::NewXlsWriter(const QString& path)

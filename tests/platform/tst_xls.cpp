@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "platform/Biff8Writer.h"
 #include "platform/Workbook.h"
+#include "platform/WorkbookXlsInProcess.h"
 #include "xls_scripts.h"
 
 #include <QDir>
@@ -50,6 +51,22 @@ double NumberAt(const Sheet& sheet, int row, int column)
 {
     const Cell& c = At(sheet, row, column);
     return c.type == Cell::Type::Number ? c.number : -12345.678;
+}
+
+// Sheets as lines of text, for comparing two reads of one file.
+QStringList Dump(const QList<Sheet>& sheets)
+{
+    QStringList out;
+    for (const Sheet& sheet : sheets) {
+        out << QStringLiteral("%1 %2x%3").arg(sheet.name).arg(sheet.rowCount).arg(sheet.columnCount);
+        for (int r = 0; r < sheet.rows.size(); ++r)
+            for (int c = 0; c < sheet.rows.at(r).size(); ++c) {
+                const Cell& cell = sheet.rows.at(r).at(c);
+                out << QStringLiteral("%1,%2 %3 %4 %5").arg(r).arg(c).arg(int(cell.type))
+                           .arg(cell.number, 0, 'g', 17).arg(cell.text);
+            }
+    }
+    return out;
 }
 
 QByteArray Bytes(const QString& path)
@@ -137,6 +154,11 @@ void TestXls::roundTripThroughOurReader()
     QCOMPARE(sheets[1].columnCount, 2);
     QCOMPARE(sheets[2].rowCount, 0);
     QCOMPARE(sheets[2].columnCount, 0);
+
+    // the fuzzers' reading, without the child process, reads the same
+    QList<Sheet> direct;
+    QVERIFY2(Workbook::ReadXlsInProcess(path, direct, error, true), qPrintable(error));
+    QCOMPARE(Dump(direct), Dump(sheets));
 
     QVERIFY(Workbook::ReadXls(path, sheets, error, false));
     QCOMPARE(sheets.size(), 1);
@@ -423,6 +445,11 @@ void TestXls::brokenFilesAreRefused()
     QVERIFY(!Workbook::ReadXls(path, sheets, error, true));
     QVERIFY2(error.contains(QStringLiteral("坏文件.xls")), qPrintable(error));
     QVERIFY(sheets.isEmpty());
+    QList<Sheet> direct{Sheet{}};
+    QString directError;
+    QVERIFY(!Workbook::ReadXlsInProcess(path, direct, directError, true));
+    QCOMPARE(directError, error);
+    QVERIFY(direct.isEmpty());
 
     const Workbook::WriteBack back = Workbook::AddColumnXls(path, 1, {QStringLiteral("x")});
     QVERIFY(!back.ok);
