@@ -343,6 +343,14 @@ bool Workbook::ReadXls(const QString& path, QList<Sheet>& sheets, QString& error
         error = NotAnXls(path, QStringLiteral("不是文件"));
         return false;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // This toolchain's AddressSanitizer does not guard its allocator across
+    // fork: a child forked while another thread allocates can hang on its
+    // lock. The sanitizer build reads in-process then; the fork is kept when
+    // this is the only thread.
+    if (QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() > 1)
+        return ReadXlsInProcess(path, sheets, error, allSheets);
+#endif
     const QString unreadable = NotAnXls(path, QStringLiteral("文件已损坏，读取时出错"));
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
