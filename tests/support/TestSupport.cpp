@@ -29,3 +29,10 @@ QString TestDataFolder::Scalar(const QString& sql, const QVariantList& values)
         return QStringLiteral("<none: %1>").arg(m_db->LastError());
     return result->Cell(1, 0);
 }
+
+#if defined(__SANITIZE_THREAD__)
+// Once a QProcess has started its child, ThreadSanitizer refuses this
+// process's next thread as one started "after a multi-threaded fork". The
+// child only runs exec, so that check is off for the tests.
+extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
+#endif
