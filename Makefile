@@ -1,9 +1,10 @@
 # Two commands on a fresh machine: `make run` and `make test`.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitize bench crash-test fuzz clean
+.PHONY: all deps configure build run test test-sanitize test-tsan bench crash-test fuzz clean
 
 all: build
 
@@ -38,6 +39,20 @@ test-sanitize: deps $(SANITIZE_DIR)/build.ninja
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The tests that start workers (ctest label `workers`) built with
+# ThreadSanitizer in their own folder; the first report fails the test.
+# Debian's Qt is not instrumented: tests/tsan.supp names the reports inside
+# Qt's own code that TSan cannot see the locking of, each with its reason.
+$(TSAN_DIR)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DQUILLORY_TSAN=ON -DQUILLORY_BENCH=OFF
+
+test-tsan: deps $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target quillory_worker_tests
+	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
+	  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) -L workers
+
 # Only the benchmark executables (the folder also holds CMake's *_autogen
 # folders); the first failing benchmark fails the target.
 bench: build
@@ -69,4 +84,4 @@ fuzz: deps $(FUZZ_DIR)/build.ninja
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh $(FUZZ_DIR) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) $(FUZZ_DIR)

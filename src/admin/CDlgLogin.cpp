@@ -15,11 +15,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 namespace {
 
-QFuture<Backup::Outcome> g_backup;
+ThreadHandoff::PoolJob<Backup::Outcome> g_backup;
 
 // Stands in the password field for a remembered account; six characters,
 // as long as a typical password.
@@ -83,7 +83,7 @@ CDlgLogin::CDlgLogin(QWidget* parent) : QDialog(parent), m_gate(App::Db(), App::
     connect(m_account, &QComboBox::currentTextChanged, this, &CDlgLogin::OnAccountChanged);
 }
 
-QFuture<Backup::Outcome> CDlgLogin::DailyBackupRun() { return g_backup; }
+ThreadHandoff::PoolJob<Backup::Outcome> CDlgLogin::DailyBackupRun() { return g_backup; }
 
 void CDlgLogin::StartDailyBackup()
 {
@@ -97,18 +97,18 @@ void CDlgLogin::StartDailyBackup()
         pool->setMaxThreadCount(1);
         return pool;
     }();
-    g_backup = QtConcurrent::run(backupPool,
-                                 [path = App::DatabasePath(), folder] { return Backup::DailyGivingWay(path, folder); });
+    g_backup = ThreadHandoff::RunOnPool(*backupPool,
+                                        [path = App::DatabasePath(), folder] { return Backup::DailyGivingWay(path, folder); });
     // The watcher belongs to the application, not to this dialog: the backup
     // may end after the dialog is gone.
-    auto* watcher = new QFutureWatcher<Backup::Outcome>(qApp);
-    connect(watcher, &QFutureWatcher<Backup::Outcome>::finished, qApp, [watcher] {
-        const Backup::Outcome out = watcher->result();
+    auto* watcher = new QFutureWatcher<void>(qApp);
+    connect(watcher, &QFutureWatcher<void>::finished, qApp, [watcher, job = g_backup] {
+        const Backup::Outcome out = job.Result();
         watcher->deleteLater();
         if (!out.message.isEmpty())
             Prompt::Error(out.message);
     });
-    watcher->setFuture(g_backup);
+    watcher->setFuture(g_backup.Future());
 }
 
 void CDlgLogin::FillHistory()

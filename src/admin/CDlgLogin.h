@@ -1,10 +1,10 @@
 #pragma once
 #include "LoginGate.h"
 
+#include "common/ThreadHandoff.h"
 #include "db/Backup.h"
 
 #include <QDialog>
-#include <QFuture>
 
 class QCheckBox;
 class QComboBox;
@@ -18,7 +18,7 @@ public:
     explicit CDlgLogin(QWidget* parent = nullptr);
 
     // The backup this dialog started, for whoever must wait for it.
-    static QFuture<Backup::Outcome> DailyBackupRun();
+    static ThreadHandoff::PoolJob<Backup::Outcome> DailyBackupRun();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "LookupReplies.h"
 #include "common/Clock.h"
+#include "common/ThreadHandoff.h"
 #include "session/AppState.h"
 
 #include <QBuffer>
@@ -76,13 +77,10 @@ void Post(const std::shared_ptr<SearchRun>& run, std::function<void(BookLookup*)
     if (!shared->owner)
         return;
     BookLookup* owner = shared->owner;
-    QMetaObject::invokeMethod(
-        owner,
-        [owner, shared, generation, deliver = std::move(deliver)] {
-            if (shared->generation.load() == generation)
-                deliver(owner);
-        },
-        Qt::QueuedConnection);
+    ThreadHandoff::Post(owner, [owner, shared, generation, deliver = std::move(deliver)] {
+        if (shared->generation.load() == generation)
+            deliver(owner);
+    });
 }
 
 void PostHit(const std::shared_ptr<SearchRun>& run, const BookRecord& book)
@@ -150,7 +148,9 @@ Attempt GetOnce(QNetworkAccessManager& manager, const QUrl& url, const QByteArra
     QElapsedTimer whole;
     whole.start();
 
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    // QtNetwork may let go of these connections on its own thread: sealed,
+    // so that what they hold is handed over, not shared unordered
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, ThreadHandoff::Sealed([&] {
         quiet.restart();
         // a declared length beyond the limit is refused before any body is read
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -158,16 +158,16 @@ Attempt GetOnce(QNetworkAccessManager& manager, const QUrl& url, const QByteArra
             tooLarge = true;
             reply->abort();
         }
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    }));
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, ThreadHandoff::Sealed([&] {
         quiet.restart();
         result.body += reply->readAll();
         if (result.body.size() > limit) {
             tooLarge = true;
             reply->abort();
         }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    }));
+    QObject::connect(reply, &QNetworkReply::finished, &loop, ThreadHandoff::Sealed([&loop] { loop.quit(); }));
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (cancelled && cancelled()) {
@@ -339,11 +339,11 @@ void BookLookup::Start(const QString& text, const QString& tempFolder)
     if (run->text.isEmpty() || first.isEmpty())
         PostFinished(run, FirstStore);
     else
-        SearchPool().start([run, first, pictures] { SearchFirstStore(run, first, pictures); });
+        ThreadHandoff::StartOnPool(SearchPool(), [run, first, pictures] { SearchFirstStore(run, first, pictures); });
     if (run->text.isEmpty() || second.isEmpty())
         PostFinished(run, SecondStore);
     else
-        SearchPool().start([run, second] { SearchSecondStore(run, second); });
+        ThreadHandoff::StartOnPool(SearchPool(), [run, second] { SearchSecondStore(run, second); });
 }
 
 QByteArray BookLookup::RequestHeaders()

@@ -2,7 +2,7 @@
 
 #include "db/DBLocal.h"
 
-#include <QtConcurrent>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstring>
@@ -35,8 +35,7 @@ BookSearchIndex::BookSearchIndex(CDBLocal& db) : m_db(db)
 BookSearchIndex::~BookSearchIndex()
 {
     m_db.UnwatchRows(this);
-    if (m_background.isValid())
-        m_background.waitForFinished();
+    m_background.Wait();
 }
 
 BookSearchIndex& BookSearchIndex::Of(CDBLocal& db) { return db.Cache<BookSearchIndex>("bookSearchIndex"); }
@@ -78,7 +77,7 @@ void BookSearchIndex::OnRow(const char* table, qint64 rowid)
 
 void BookSearchIndex::LoadInBackground(const QString& path)
 {
-    if (m_loaded || m_background.isValid())
+    if (m_loaded || m_background.IsValid())
         return;
     DbOpenScope scope(m_db);
     if (!scope.Ok())
@@ -87,7 +86,7 @@ void BookSearchIndex::LoadInBackground(const QString& path)
     // another connection after this point makes the snapshot doubtful
     m_backgroundOpenCount = m_db.OpenCount();
     m_backgroundVersion = m_db.DataVersion();
-    m_background = QtConcurrent::run([path] {
+    m_background = ThreadHandoff::RunOnPool(*QThreadPool::globalInstance(), [path] {
         Snapshot snap;
         CDBLocal own;
         own.SetConnection(path);
@@ -110,10 +109,10 @@ void BookSearchIndex::LoadInBackground(const QString& path)
 // connection's own writes since are marked and read again at once.
 bool BookSearchIndex::AdoptBackgroundLoad()
 {
-    if (!m_background.isValid())
+    if (!m_background.IsValid())
         return false;
-    Snapshot snap = m_background.result();
-    m_background = QFuture<Snapshot>();
+    Snapshot snap = m_background.Result();
+    m_background = {};
     if (!snap.status || m_backgroundOpenCount != m_db.OpenCount() || m_backgroundVersion != m_db.DataVersion())
         return false;
     m_books = std::move(snap.books);

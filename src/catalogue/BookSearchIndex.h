@@ -1,7 +1,7 @@
 #pragma once
+#include "common/ThreadHandoff.h"
 #include "db/DbStatus.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -83,7 +83,7 @@ private:
     std::vector<Book> m_books;  // ascending ids
     Names m_names;
 
-    QFuture<Snapshot> m_background;
+    ThreadHandoff::PoolJob<Snapshot> m_background;
     quint64 m_backgroundOpenCount = 0;
     qint64 m_backgroundVersion = 0;
 

@@ -3,6 +3,7 @@
 #include "CDlgBaseParam.h"
 #include "RefScreenSupport.h"
 
+#include "common/ThreadHandoff.h"
 #include "platform/CameraCapture.h"
 #include "platform/Prompt.h"
 #include "session/AppState.h"
@@ -28,7 +29,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -396,21 +396,23 @@ void CDlgBookInfoEdit::OnAutoToggled(bool checked)
 void CDlgBookInfoEdit::StartListLoad()
 {
     m_loader = std::make_unique<BookEditListLoader>(App::DatabasePath());
-    connect(m_loader.get(), &BookEditListLoader::loaded, this, &CDlgBookInfoEdit::OnListLoaded, Qt::QueuedConnection);
+    // emitted in the loader's thread: the list is copied there and posted to
+    // this window; what is still on its way goes with the window
+    connect(
+        m_loader.get(), &BookEditListLoader::loaded, m_loader.get(),
+        [this](const BookEditList& list) { ThreadHandoff::Post(this, [this, list] { OnListLoaded(list); }); },
+        Qt::DirectConnection);
     BookEditListLoader* loader = m_loader.get();
-    m_loaderThread = QThread::create([loader] { loader->Run(); });
-    m_loaderThread->start();
+    m_loaderThread = std::thread([loader] { loader->Run(); });
 }
 
 void CDlgBookInfoEdit::StopListLoad()
 {
-    if (!m_loaderThread)
+    if (!m_loaderThread.joinable())
         return;
     // the loads are short: wait, so no result outlives the window
     m_loader->Cancel();
-    m_loaderThread->wait();
-    delete m_loaderThread;
-    m_loaderThread = nullptr;
+    m_loaderThread.join();
     m_loader.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QList>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class BookLookup;
@@ -22,7 +23,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class QThread;
 
 // One book entered ("录入图书信息"), changed ("修改图书信息") or looked at
 // ("查看图书信息").
@@ -102,7 +102,7 @@ private:
     QList<BookCls> m_categories;
     QList<ShuJia> m_shelves;
     std::unique_ptr<BookEditListLoader> m_loader;
-    QThread* m_loaderThread = nullptr;
+    std::thread m_loaderThread;  // joined: its end is seen before the loader goes
 
     std::vector<std::unique_ptr<BookRecord>> m_results;
     BookLookup* m_lookup = nullptr;

@@ -1,15 +1,15 @@
 #include "Clock.h"
-#include <QMutex>
+#include <mutex>
 
 namespace {
-QMutex g_mutex;
+std::mutex g_mutex;
 bool g_fixed = false;
 QDateTime g_now;
 }
 
 QDateTime Clock::Now()
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     if (g_fixed)
         return g_now;
     // The local time is worked out once a second: the conversion costs more
@@ -25,14 +25,14 @@ QDateTime Clock::Now()
 
 void Clock::SetNow(const QDateTime& fixed)
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     g_fixed = true;
     g_now = fixed;
 }
 
 void Clock::Advance(qint64 seconds)
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     if (!g_fixed) {
         g_fixed = true;
         g_now = QDateTime::currentDateTime();
@@ -42,6 +42,6 @@ void Clock::Advance(qint64 seconds)
 
 void Clock::Reset()
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     g_fixed = false;
 }

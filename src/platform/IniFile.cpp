@@ -1,13 +1,13 @@
 #include "IniFile.h"
 
 #include <QFile>
-#include <QMutex>
+#include <mutex>
 #include <QSaveFile>
 #include <QStringList>
 
 namespace {
 
-QMutex g_iniMutex;
+std::mutex g_iniMutex;
 
 struct Line {
     QString text;      // the line as stored
@@ -182,7 +182,7 @@ QString UnescapeKey(const QString& raw)
 
 QString Read(const QString& path, const QString& section, const QString& key, const QString& fallback)
 {
-    QMutexLocker lock(&g_iniMutex);
+    std::lock_guard lock(g_iniMutex);
     const QList<Line> lines = Parse(path, nullptr);
     const qsizetype i = FindKey(lines, section, key);
     return i < 0 ? fallback : lines[i].value;
@@ -240,7 +240,7 @@ bool Write(const QString& path, const QString& section, const QString& key, cons
 
 bool WriteAll(const QString& path, const QList<Entry>& entries)
 {
-    QMutexLocker lock(&g_iniMutex);
+    std::lock_guard lock(g_iniMutex);
     bool readable = true;
     QList<Line> lines = Parse(path, &readable);
     if (!readable)
@@ -252,7 +252,7 @@ bool WriteAll(const QString& path, const QList<Entry>& entries)
 
 bool Remove(const QString& path, const QString& section, const QString& key)
 {
-    QMutexLocker lock(&g_iniMutex);
+    std::lock_guard lock(g_iniMutex);
     bool readable = true;
     QList<Line> lines = Parse(path, &readable);
     const qsizetype i = FindKey(lines, section, key);

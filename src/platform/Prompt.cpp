@@ -1,6 +1,6 @@
 #include "Prompt.h"
 
-#include <QMutex>
+#include <mutex>
 #include <cstdio>
 
 namespace {
@@ -18,7 +18,7 @@ public:
 
 StderrPrompt g_stderr;
 Prompt::Service* g_service = &g_stderr;
-QMutex g_mutex;
+std::mutex g_mutex;
 
 } // namespace
 
@@ -26,7 +26,7 @@ namespace Prompt {
 
 Service* Install(Service* service)
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     Service* previous = g_service;
     g_service = service ? service : &g_stderr;
     return previous;
@@ -34,7 +34,7 @@ Service* Install(Service* service)
 
 Service* Current()
 {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     return g_service;
 }
 

@@ -1,5 +1,7 @@
 #include "WidgetPrompt.h"
 
+#include "common/ThreadHandoff.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -32,7 +34,6 @@ Prompt::Answer WidgetPrompt::Show(Prompt::Icon icon, const QString& title, const
     if (QThread::currentThread() == qApp->thread())
         return ShowHere(icon, title, text, question);
     Prompt::Answer answer = Prompt::Answer::No;
-    QMetaObject::invokeMethod(
-        qApp, [&] { answer = ShowHere(icon, title, text, question); }, Qt::BlockingQueuedConnection);
+    ThreadHandoff::CallAndWait(qApp, [&] { answer = ShowHere(icon, title, text, question); });
     return answer;
 }

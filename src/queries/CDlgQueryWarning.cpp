@@ -1,5 +1,6 @@
 #include "CDlgQueryWarning.h"
 
+#include "common/ThreadHandoff.h"
 #include "membership/ListPageSupport.h"
 #include "platform/Prompt.h"
 #include "session/AppState.h"
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,10 +62,14 @@ CDlgQueryWarning::CDlgQueryWarning(QWidget* parent) : QDialog(parent)
     resize(960, 560);
 
     m_scan = std::make_unique<ReminderScan>(App::DatabasePath(), App::ConfigPath());
-    connect(m_scan.get(), &ReminderScan::ready, this, &CDlgQueryWarning::Fill, Qt::QueuedConnection);
+    // emitted in the scan's thread: the list is copied there and posted to
+    // this window
+    connect(
+        m_scan.get(), &ReminderScan::ready, m_scan.get(),
+        [this](const ReminderList& list) { ThreadHandoff::Post(this, [this, list] { Fill(list); }); },
+        Qt::DirectConnection);
     ReminderScan* scan = m_scan.get();
-    m_scanThread = QThread::create([scan] { scan->Run(); });
-    m_scanThread->start();
+    m_scanThread = std::thread([scan] { scan->Run(); });
 }
 
 CDlgQueryWarning::~CDlgQueryWarning()
@@ -77,14 +81,12 @@ CDlgQueryWarning::~CDlgQueryWarning()
 
 void CDlgQueryWarning::StopScan()
 {
-    if (!m_scanThread)
+    if (!m_scanThread.joinable())
         return;
     // the readings are short: wait for the one under way, then nothing more
     // comes, and what is still queued goes with this window
     m_scan->Cancel();
-    m_scanThread->wait();
-    delete m_scanThread;
-    m_scanThread = nullptr;
+    m_scanThread.join();
     m_scan.reset();
 }
 

@@ -4,10 +4,10 @@
 #include <QDialog>
 #include <array>
 #include <memory>
+#include <thread>
 
 class CFilterBarGridCtrl;
 class QTabWidget;
-class QThread;
 
 // The reminders window "当前提醒": loans due, memberships ending, birthdays
 // and low stock in four tabs. Opening it starts a scan of its own; each tab
@@ -40,5 +40,5 @@ private:
     // the records behind each tab's rows; the grids only point at them
     std::array<ReminderList, ReminderRules::kTabCount> m_lists;
     std::unique_ptr<ReminderScan> m_scan;
-    QThread* m_scanThread = nullptr;
+    std::thread m_scanThread;  // joined: its end is seen before the scan goes
 };

@@ -1,5 +1,6 @@
 #include "ImportRunner.h"
 
+#include "common/ThreadHandoff.h"
 #include "platform/Prompt.h"
 #include "session/AppState.h"
 #include "widgets/CDlgProgress.h"
@@ -7,7 +8,7 @@
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 #include <atomic>
 #include <memory>
 
@@ -45,16 +46,18 @@ std::optional<SpreadsheetImport::Summary> RunSpreadsheetImport(QWidget* parent, 
     auto stop = std::make_shared<std::atomic<bool>>(false);
     QObject::connect(&progress, &CDlgProgress::StopRequested, &progress, [stop] { stop->store(true); });
     std::optional<SpreadsheetImport::Summary> summary;
-    QFutureWatcher<ReadResult> reading;
-    QFutureWatcher<SpreadsheetImport::Summary> storing;
+    ThreadHandoff::PoolJob<ReadResult> readJob;
+    ThreadHandoff::PoolJob<SpreadsheetImport::Summary> storeJob;
+    QFutureWatcher<void> reading;
+    QFutureWatcher<void> storing;
     const QString databasePath = App::DatabasePath();
 
-    QObject::connect(&storing, &QFutureWatcher<SpreadsheetImport::Summary>::finished, &progress, [&] {
-        summary = storing.result();
+    QObject::connect(&storing, &QFutureWatcher<void>::finished, &progress, [&] {
+        summary = storeJob.Result();
         progress.Notify(0, -1);
     });
-    QObject::connect(&reading, &QFutureWatcher<ReadResult>::finished, &progress, [&] {
-        ReadResult read = reading.result();
+    QObject::connect(&reading, &QFutureWatcher<void>::finished, &progress, [&] {
+        ReadResult read = readJob.Result();
         if (!read.ok) {
             progress.Notify(0, -1);
             Prompt::Error(read.error);
@@ -79,18 +82,21 @@ std::optional<SpreadsheetImport::Summary> RunSpreadsheetImport(QWidget* parent, 
         QPointer<CDlgProgress> window(&progress);
         SpreadsheetImport::Callbacks callbacks;
         callbacks.progress = [window](int position) {
-            QMetaObject::invokeMethod(window, [window, position] { if (window) window->Notify(position, 0); }, Qt::QueuedConnection);
+            ThreadHandoff::Post(window, [window, position] { if (window) window->Notify(position, 0); });
         };
         const auto stored = setup.stored;
         if (stored)
             callbacks.stored = [window, stored](const QVariant& record) {
-                QMetaObject::invokeMethod(window, [window, stored, record] { if (window) stored(record); }, Qt::QueuedConnection);
+                ThreadHandoff::Post(window, [window, stored, record] { if (window) stored(record); });
             };
-        storing.setFuture(QtConcurrent::run([path, sheet = std::move(read.sheet), databasePath, store = setup.store, stop, callbacks] {
-            return SpreadsheetImport::Run(path, sheet, databasePath, store, *stop, callbacks);
-        }));
+        storeJob = ThreadHandoff::RunOnPool(
+            *QThreadPool::globalInstance(),
+            [path, sheet = std::move(read.sheet), databasePath, store = setup.store, stop, callbacks] {
+                return SpreadsheetImport::Run(path, sheet, databasePath, store, *stop, callbacks);
+            });
+        storing.setFuture(storeJob.Future());
     });
-    reading.setFuture(QtConcurrent::run([path] {
+    readJob = ThreadHandoff::RunOnPool(*QThreadPool::globalInstance(), [path] {
         ReadResult r;
         QList<Workbook::Sheet> sheets;
         r.ok = Workbook::Read(path, sheets, r.error);
@@ -101,11 +107,12 @@ std::optional<SpreadsheetImport::Summary> RunSpreadsheetImport(QWidget* parent, 
         if (r.ok)
             r.sheet = std::move(sheets.first());
         return r;
-    }));
+    });
+    reading.setFuture(readJob.Future());
     progress.exec();
     // a stop or a close waits for the worker: nothing runs on after the window
-    storing.waitForFinished();
-    reading.waitForFinished();
+    storeJob.Wait();
+    readJob.Wait();
     if (!summary)
         return std::nullopt;
     SpreadsheetImport::AfterImport(App::Db());

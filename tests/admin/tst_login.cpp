@@ -342,7 +342,7 @@ void TestLogin::dailyBackupOncePerDay()
     QVERIFY(!QDir(folder).exists());
     {
         Login login;
-        CDlgLogin::DailyBackupRun().waitForFinished();
+        CDlgLogin::DailyBackupRun().Wait();
     }
     const QString file = folder + QStringLiteral("20260519.bak");  // named after yesterday
     QVERIFY(QFile::exists(file));
@@ -350,7 +350,7 @@ void TestLogin::dailyBackupOncePerDay()
     QCOMPARE(m_folder->Db().Execute(QStringLiteral("insert into sysParm(sysParmValue) values('later')")), 0);
     {
         Login login;
-        CDlgLogin::DailyBackupRun().waitForFinished();
+        CDlgLogin::DailyBackupRun().Wait();
     }
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("20260519.bak")});
 

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/Startup.h"
+#include "common/ThreadHandoff.h"
 #include "circulation/CartState.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowActivation.h"
@@ -15,7 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-#include <QtConcurrent>
+#include <QThreadPool>
 #include <unistd.h>
 
 class TestStartup : public QObject {
@@ -426,12 +427,12 @@ void TestStartup::secondCopyActivatesTheFirst()
     login.show();
     login.showMinimized();
 
-    QFuture<SingleInstance::Result> second = QtConcurrent::run([&file] {
+    auto second = ThreadHandoff::RunOnPool(*QThreadPool::globalInstance(), [&file] {
         SingleInstance copy(file);
         return copy.Acquire();
     });
-    QVERIFY(WaitFor([&] { return second.isFinished(); }));
-    QCOMPARE(second.result(), SingleInstance::Result::Activated);
+    QVERIFY(WaitFor([&] { return second.IsFinished(); }));
+    QCOMPARE(second.Result(), SingleInstance::Result::Activated);
     QVERIFY(!login.isMinimized());
     QVERIFY(!window.isMaximized());
     login.hide();
@@ -441,12 +442,12 @@ void TestStartup::secondCopyActivatesTheFirst()
     created.close();
     QTemporaryDir linked;
     QVERIFY(QFile::link(file, linked.filePath(QStringLiteral("SYS.mdb"))));
-    QFuture<SingleInstance::Result> third = QtConcurrent::run([&linked] {
+    auto third = ThreadHandoff::RunOnPool(*QThreadPool::globalInstance(), [&linked] {
         SingleInstance copy(linked.filePath(QStringLiteral("SYS.mdb")));
         return copy.Acquire();
     });
-    QVERIFY(WaitFor([&] { return third.isFinished(); }));
-    QCOMPARE(third.result(), SingleInstance::Result::Activated);
+    QVERIFY(WaitFor([&] { return third.IsFinished(); }));
+    QCOMPARE(third.Result(), SingleInstance::Result::Activated);
     QVERIFY(window.isMaximized());
     QVERIFY(window.isVisible());
 
@@ -462,12 +463,12 @@ void TestStartup::secondCopyWithoutWindowGetsNoAnswer()
     SingleInstance first(dir.filePath(QStringLiteral("SYS.mdb")));
     QCOMPARE(first.Acquire(), SingleInstance::Result::First);
     first.SetActivationHandler(ActivateTaggedWindow);  // still starting: no tagged window yet
-    QFuture<SingleInstance::Result> second = QtConcurrent::run([&dir] {
+    auto second = ThreadHandoff::RunOnPool(*QThreadPool::globalInstance(), [&dir] {
         SingleInstance copy(dir.filePath(QStringLiteral("SYS.mdb")));
         return copy.Acquire();
     });
-    QVERIFY(WaitFor([&] { return second.isFinished(); }));
-    QCOMPARE(second.result(), SingleInstance::Result::NoAnswer);
+    QVERIFY(WaitFor([&] { return second.IsFinished(); }));
+    QCOMPARE(second.Result(), SingleInstance::Result::NoAnswer);
 }
 
 void TestStartup::programRunsOncePerDatabase()

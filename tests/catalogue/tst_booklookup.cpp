@@ -141,6 +141,9 @@ void TestBookLookup::init()
 
 void TestBookLookup::cleanup()
 {
+    // no search outlives its test: one still asking for a proxy reads the
+    // environment, which the next test may be changing
+    QVERIFY(BookLookup::WaitForSearches(20000));
     m_server.reset();
     m_folder.reset();
 }

@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 
+#include "common/ThreadHandoff.h"
+
 #include <QFile>
 #include <QTest>
-#include <QtConcurrent>
+#include <QThreadPool>
 #include <sqlite3.h>
 
 namespace {
@@ -636,7 +638,7 @@ void TestDbLocal::workerConnectionWaitsForTheWriter()
     QCOMPARE(db.Begin(), 0);
     QCOMPARE(db.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('ui')")), 0);
     const QString path = App::DatabasePath();
-    QFuture<int> worker = QtConcurrent::run([path] {
+    auto worker = ThreadHandoff::RunOnPool(*QThreadPool::globalInstance(), [path] {
         CDBLocal own;
         own.SetConnection(path);
         if (own.Open() != 0)
@@ -644,9 +646,9 @@ void TestDbLocal::workerConnectionWaitsForTheWriter()
         return own.Execute(QStringLiteral("insert into sysParm(sysParmValue) values('worker')"));
     });
     QTest::qWait(300);
-    QVERIFY(!worker.isFinished());  // busy: waits instead of failing
+    QVERIFY(!worker.IsFinished());  // busy: waits instead of failing
     QCOMPARE(db.Commit(), 0);
-    QCOMPARE(worker.result(), 0);
+    QCOMPARE(worker.Result(), 0);
     QCOMPARE(folder.Scalar(QStringLiteral("select count(*) from sysParm")), QStringLiteral("2"));
 }
 

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "common/Clock.h"
+#include "common/ThreadHandoff.h"
 #include "accounts/DepositStore.h"
 #include "common/Password.h"
 #include "membership/MemTypeStore.h"
@@ -9,7 +10,7 @@
 #include "membership/MemberStore.h"
 
 #include <QSignalSpy>
-#include <QtConcurrent>
+#include <QThreadPool>
 #include <QTest>
 
 // Members: registration, the member view and the editor's writes, judged by
@@ -180,17 +181,17 @@ void TestMembers::aCardTakenAtAnotherCounterMeanwhileIsRefused()
     const MemberInfo ours = MemberEditRules(Db()).NewMember(
         Form(m_monthly, QStringLiteral("B7"), QStringLiteral("乙"), QStringLiteral("2")), 1);
     const QString path = App::DatabasePath();
-    QFuture<DbStatus> counter = QtConcurrent::run([path, ours] {
+    auto counter = ThreadHandoff::RunOnPool(*QThreadPool::globalInstance(), [path, ours] {
         CDBLocal own;
         own.SetConnection(path);
         MemberInfo member = ours;
         return MemberStore(own).AddMember(member);
     });
     QTest::qWait(300);
-    QVERIFY(!counter.isFinished());  // the check waits for the other counter's write
+    QVERIFY(!counter.IsFinished());  // the check waits for the other counter's write
     QCOMPARE(tx->Commit(), 0);
     tx.reset();
-    const DbStatus st = counter.result();
+    const DbStatus st = counter.Result();
     QCOMPARE(st.code, MemberStore::kCardUsed);
     QCOMPARE(Q(QStringLiteral("select group_concat(mem_xm) from member where mem_cId='B7'")), QStringLiteral("甲"));
     // the other registration's deposit and fee, nothing of this one

@@ -1,11 +1,12 @@
 #include "session/Config.h"
 #include "platform/IniFile.h"
+#include "common/ThreadHandoff.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -166,10 +167,15 @@ void TestIniFile::concurrentWritersLoseNothing()
     QList<int> ids;
     for (int i = 0; i < 40; ++i)
         ids << i;
-    QtConcurrent::blockingMap(ids, [&path](int i) {
-        Ini::Write(path, QStringLiteral("t"), QStringLiteral("k%1").arg(i), QString::number(i));
-        Ini::Read(path, QStringLiteral("t"), QStringLiteral("k0"));
-    });
+    QList<ThreadHandoff::PoolJob<bool>> writers;
+    for (int i : ids)
+        writers << ThreadHandoff::RunOnPool(*QThreadPool::globalInstance(), [&path, i] {
+            Ini::Write(path, QStringLiteral("t"), QStringLiteral("k%1").arg(i), QString::number(i));
+            Ini::Read(path, QStringLiteral("t"), QStringLiteral("k0"));
+            return true;
+        });
+    for (const auto& writer : writers)
+        writer.Wait();
     for (int i = 0; i < 40; ++i)
         QCOMPARE(Ini::Read(path, QStringLiteral("t"), QStringLiteral("k%1").arg(i)), QString::number(i));
 }

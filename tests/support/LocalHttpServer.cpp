@@ -1,8 +1,10 @@
 #include "LocalHttpServer.h"
 
+#include "common/ThreadHandoff.h"
+
 #include <QHostAddress>
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -23,37 +25,42 @@ public:
     {
         m_thread.setObjectName(QStringLiteral("LocalHttpServer"));
         moveToThread(&m_thread);
+        // the thread's last act: what it did is seen once wait() returns
+        connect(&m_thread, &QThread::finished, &m_thread, [this] { ThreadHandoff::Release(this); }, Qt::DirectConnection);
         m_thread.start();
-        QMetaObject::invokeMethod(this, [this] { Listen(); }, Qt::BlockingQueuedConnection);
+        ThreadHandoff::CallAndWait(this, [this] { Listen(); });
     }
 
     ~Worker() override
     {
-        QMetaObject::invokeMethod(this, [this] { Stop(); }, Qt::BlockingQueuedConnection);
+        ThreadHandoff::CallAndWait(this, [this] { Stop(); });
         m_thread.quit();
         m_thread.wait();
+        ThreadHandoff::Acquire(this);
     }
 
     quint16 Port() const { return m_port; }
 
     void Serve(const QByteArray& prefix, const Reply& reply)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_routes.insert(prefix, reply);
     }
     void ClearRoutes()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_routes.clear();
     }
     QList<Request> Requests() const
     {
-        QMutexLocker lock(&m_mutex);
-        return m_requests;
+        std::lock_guard lock(m_mutex);
+        // a list of its own: a shared one would be copied on the test's
+        // thread while this thread appends to it
+        return QList<Request>(m_requests.cbegin(), m_requests.cend());
     }
     void ClearRequests()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_requests.clear();
     }
 
@@ -111,7 +118,7 @@ private:
 
         Reply reply{404, "text/plain", "not found", 0, 0};
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard lock(m_mutex);
             m_requests.append(request);
             qsizetype best = -1;
             for (auto it = m_routes.cbegin(); it != m_routes.cend(); ++it)
@@ -162,7 +169,7 @@ private:
     QTcpServer* m_server = nullptr;
     quint16 m_port = 0;
     QHash<QTcpSocket*, QByteArray> m_pending;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QMap<QByteArray, Reply> m_routes;
     QList<Request> m_requests;
 };

@@ -43,3 +43,10 @@ AsOrdinaryUser::~AsOrdinaryUser()
     if (m_switched && ::seteuid(0) != 0)
         qFatal("cannot return to root");
 }
+
+#if defined(__SANITIZE_THREAD__)
+// Once a QProcess has started its child, ThreadSanitizer refuses this
+// process's next thread as one started "after a multi-threaded fork". The
+// child only runs exec, so that check is off for the tests.
+extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
+#endif
