@@ -1,6 +1,7 @@
 #include "app/Modules.h"
 #include "admin/CDlgLogin.h"
 #include "app/Startup.h"
+#include "audit/AuditLog.h"
 #include "catalogue/BookSearchIndex.h"
 #include "circulation/CartState.h"
 #include "circulation/CDlgPay.h"
@@ -37,6 +38,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(App::kVersion));
     WidgetPrompt prompt;
     Prompt::Install(&prompt);
+    // a log that cannot be written is said once, after what the action itself says
+    Audit::SetFailureNotice([](const QString& text) {
+        QMetaObject::invokeMethod(
+            qApp, [text] { Prompt::Error(text, QStringLiteral("提示")); }, Qt::QueuedConnection);
+    });
 
     QCommandLineParser parser;
     parser.addHelpOption();

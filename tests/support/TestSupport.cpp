@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "audit/AuditDb.h"
+#include "audit/AuditLog.h"
+
 #include <unistd.h>
 
 #include "app/Startup.h"
@@ -50,3 +53,13 @@ AsOrdinaryUser::~AsOrdinaryUser()
 // child only runs exec, so that check is off for the tests.
 extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
 #endif
+
+QList<AuditEntry> LoggedActions()
+{
+    QList<AuditEntry> rows;
+    const DbStatus st = AuditStore(AuditDb::PathIn(App::ProgramFolder()))
+                            .Load(QStringLiteral("0000"), QStringLiteral("9999"), rows);
+    if (!st)
+        qWarning("audit.db unreadable: %s", qPrintable(st.reason));
+    return rows;
+}

@@ -37,3 +37,7 @@ public:
 private:
     bool m_switched = false;
 };
+
+// The rows of the current data folder's action log (audit.db), oldest first.
+struct AuditEntry;
+QList<AuditEntry> LoggedActions();
