@@ -64,18 +64,34 @@ QString AuditEntry::ChangesText() const
 
 DbStatus AuditStore::Append(AuditEntry& entry)
 {
+    QList<AuditEntry> one{entry};
+    const DbStatus st = Append(one);
+    entry = one.first();
+    return st;
+}
+
+DbStatus AuditStore::Append(QList<AuditEntry>& entries)
+{
     CDBLocal db;
     if (const DbStatus st = AuditDb::Open(db, m_path); !st)
         return st;
-    if (entry.time.isEmpty())
-        entry.time = TimeText(Clock::Now());
-    const int rc = db.Execute(QStringLiteral("insert into actionLog(log_time,log_operId,log_operName,log_action,"
-                                             "log_table,log_record,log_changes) values(?,?,?,?,?,?,?)"),
-                              {entry.time, entry.operId, entry.operName, entry.action, entry.table, entry.record,
-                               ChangesJson(entry.changes)});
-    if (rc != 0)
+    DbTransaction tx(db);
+    if (!tx.Ok())
+        return db.StatusOf(tx.Status());
+    const QString now = TimeText(Clock::Now());
+    for (AuditEntry& entry : entries) {
+        if (entry.time.isEmpty())
+            entry.time = now;
+        const int rc = db.Execute(QStringLiteral("insert into actionLog(log_time,log_operId,log_operName,log_action,"
+                                                 "log_table,log_record,log_changes) values(?,?,?,?,?,?,?)"),
+                                  {entry.time, entry.operId, entry.operName, entry.action, entry.table, entry.record,
+                                   ChangesJson(entry.changes)});
+        if (rc != 0)
+            return db.StatusOf(rc);
+        entry.id = db.LastInsertId();
+    }
+    if (const int rc = tx.Commit(); rc != 0)
         return db.StatusOf(rc);
-    entry.id = db.LastInsertId();
     return DbStatus::Success();
 }
 
@@ -107,6 +123,18 @@ void Audit::Record(const QString& action, const QString& table, const QString& r
 {
     const CurrentOperator& op = App::Operator();
     Record(op.id, op.name, action, table, record, changes);
+}
+
+void Audit::Record(QList<AuditEntry> entries)
+{
+    if (entries.isEmpty())
+        return;
+    const CurrentOperator& op = App::Operator();
+    for (AuditEntry& e : entries) {
+        e.operId = op.id;
+        e.operName = op.name;
+    }
+    Told(AuditStore(AuditDb::PathIn(App::ProgramFolder())).Append(entries));
 }
 
 void Audit::Record(int operId, const QString& operName, const QString& action, const QString& table,

@@ -35,6 +35,8 @@ public:
     explicit AuditStore(QString path) : m_path(std::move(path)) {}
 
     DbStatus Append(AuditEntry& entry);  // fills id (and time when empty)
+    // All in one transaction: all kept, or none.
+    DbStatus Append(QList<AuditEntry>& entries);
     // Rows whose time lies in [from, to] (time texts), oldest first.
     DbStatus Load(const QString& from, const QString& to, QList<AuditEntry>& out) const;
 
@@ -50,6 +52,9 @@ namespace Audit {
 // By the current operator, in the current data folder's audit.db.
 void Record(const QString& action, const QString& table, const QString& record,
             const QList<AuditChange>& changes = {});
+// Several rows at once (one per book of a deletion), in one write: their
+// operator and time are filled in as above.
+void Record(QList<AuditEntry> entries);
 // Names the operator: for work that runs off the interface thread.
 void Record(int operId, const QString& operName, const QString& action, const QString& table,
             const QString& record, const QList<AuditChange>& changes = {});

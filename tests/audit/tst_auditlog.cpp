@@ -50,6 +50,22 @@ private slots:
         QCOMPARE(e.ChangesText(), QStringLiteral("状态: 正常 → 挂失；备注:  → 卡丢了'; drop table actionLog;--"));
     }
 
+    void severalRowsGoInOneWrite()
+    {
+        QList<AuditEntry> rows(3);
+        for (int i = 0; i < 3; ++i) {
+            rows[i].action = QStringLiteral("删除图书");
+            rows[i].record = QString::number(i + 1);
+        }
+        rows[1].time = QStringLiteral("2026-12-31 08:00:00");  // a time given is kept
+        Audit::Record(rows);
+        const QList<AuditEntry> stored = LoggedActions();
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored[0].record, QStringLiteral("2"));
+        for (const AuditEntry& e : stored)
+            QCOMPARE(e.operName, QStringLiteral("小王"));
+    }
+
     void theTimeRangeIsInclusive()
     {
         for (const QString& at : {QStringLiteral("2027-01-01 23:59:59"), QStringLiteral("2027-01-02 00:00:00"),
