@@ -2,6 +2,7 @@
 
 #include "BookSearchIndex.h"
 
+#include "audit/AuditLog.h"
 #include "common/Clock.h"
 #include "common/TextRules.h"
 #include "db/DBLocal.h"
@@ -36,6 +37,46 @@ QString Marks(qsizetype n)
     for (qsizetype i = 0; i < n; ++i)
         marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
     return marks;
+}
+
+const QString kBookTable = QStringLiteral("bookInfo");
+// Ids bound per statement: the engine limits the parameters of one.
+constexpr qsizetype kIdSlice = 500;
+
+// What the log keeps of the listed books about to be deleted, read under the
+// transaction's write lock, appended to `rows` in the order of `ids`.
+bool LogRowsOfDeleted(CDBLocal& db, const QList<int>& ids, QList<AuditEntry>& rows)
+{
+    QHash<int, QList<AuditChange>> fields;
+    for (qsizetype from = 0; from < ids.size(); from += kIdSlice) {
+        const qsizetype n = qMin(kIdSlice, ids.size() - from);
+        const auto r = db.Query(QStringLiteral("select book_id,book_tm,book_mc,book_isbn,book_zz,book_izcs from bookInfo "
+                                               "where book_id in(%1);")
+                                    .arg(Marks(n)),
+                                QVariantList(ids.begin() + from, ids.begin() + from + n));
+        if (!r)
+            return false;
+        for (int row = 1; row <= r->Rows(); ++row)
+            fields.insert(NumericTextInt(r->Cell(row, 0)),
+                          Audit::Removed({{QStringLiteral("条码"), r->Cell(row, 1)},
+                                          {QStringLiteral("书名"), r->Cell(row, 2)},
+                                          {QStringLiteral("ISBN"), r->Cell(row, 3)},
+                                          {QStringLiteral("作者"), r->Cell(row, 4)},
+                                          {QStringLiteral("册数"), r->Cell(row, 5)}}));
+    }
+    for (int id : ids) {
+        const auto it = fields.find(id);
+        if (it == fields.end())
+            continue;  // not there (or listed twice): nothing of it is deleted
+        AuditEntry e;
+        e.action = QStringLiteral("删除图书");
+        e.table = kBookTable;
+        e.record = QString::number(id);
+        e.changes = std::move(*it);
+        fields.erase(it);
+        rows.append(std::move(e));
+    }
+    return true;
 }
 
 // The view's rows of the books a keyword found (their ids as one value).
@@ -356,12 +397,27 @@ DbStatus BookStore::DeleteBook(const BookRecord* book)
             return m_db.StatusOf(rc);
         return OnLoanRefusal(lent->Cell(1, 0));
     }
+    QList<AuditEntry> logged;
+    if (book) {
+        if (!LogRowsOfDeleted(m_db, {book->id}, logged))
+            return m_db.StatusOf(-1);
+    } else {
+        const auto count = m_db.Query(QStringLiteral("select count(*) from bookInfo;"));
+        if (!count)
+            return m_db.StatusOf(-1);
+        AuditEntry e;
+        e.action = QStringLiteral("清空图书");
+        e.table = kBookTable;
+        e.changes = {{QStringLiteral("图书数"), count->Cell(1, 0), QStringLiteral("0")}};
+        logged.append(std::move(e));
+    }
     const int rc = book ? m_db.Execute(QStringLiteral("delete from bookInfo where book_id =?;"), {book->id})
                         : m_db.Execute(QStringLiteral("delete from bookInfo;"));
     if (!book)
         m_db.TableRewritten("bookInfo");  // emptied at once, not row by row
     if (rc != 0)
         return m_db.StatusOf(rc);
+    m_db.AfterCommit([logged] { Audit::Record(logged); });
     return m_db.StatusOf(tx.Commit());
 }
 
@@ -372,13 +428,12 @@ DbStatus BookStore::DeleteBooks(const QList<int>& ids)
     // Bound in slices (the engine limits the parameters of one statement),
     // all of them in one transaction as the single statement was; every
     // slice is checked for open loans before anything is deleted.
-    constexpr qsizetype kSlice = 500;
     DbTransaction tx(m_db);
     if (!tx.Ok())
         return m_db.StatusOf(tx.Status());
     QHash<int, QString> lent;  // id → title
-    for (qsizetype from = 0; from < ids.size(); from += kSlice) {
-        const qsizetype n = qMin(kSlice, ids.size() - from);
+    for (qsizetype from = 0; from < ids.size(); from += kIdSlice) {
+        const qsizetype n = qMin(kIdSlice, ids.size() - from);
         const QVariantList values(ids.begin() + from, ids.begin() + from + n);
         const auto r = m_db.Query(QStringLiteral("select book_id,book_mc from bookInfo where book_id in(%1) and "
                                                  "book_id in (%2);")
@@ -397,13 +452,17 @@ DbStatus BookStore::DeleteBooks(const QList<int>& ids)
             if (const auto it = lent.constFind(id); it != lent.constEnd())
                 return OnLoanRefusal(*it);
     }
-    for (qsizetype from = 0; from < ids.size(); from += kSlice) {
-        const qsizetype n = qMin(kSlice, ids.size() - from);
+    QList<AuditEntry> logged;
+    if (!LogRowsOfDeleted(m_db, ids, logged))
+        return m_db.StatusOf(-1);
+    for (qsizetype from = 0; from < ids.size(); from += kIdSlice) {
+        const qsizetype n = qMin(kIdSlice, ids.size() - from);
         const QVariantList values(ids.begin() + from, ids.begin() + from + n);
         const int rc =
             m_db.Execute(QStringLiteral("delete from bookInfo where book_id in(%1);").arg(Marks(n)), values);
         if (rc != 0)
             return m_db.StatusOf(rc);
     }
+    m_db.AfterCommit([logged] { Audit::Record(logged); });
     return m_db.StatusOf(tx.Commit());
 }

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/Modules.h"
+#include "audit/AuditLog.h"
 #include "circulation/CartState.h"
 #include "catalogue/BookStore.h"
 #include "catalogue/CDlgBookInfoEdit.h"
@@ -306,6 +307,7 @@ void TestBookList::deleteOneAsksWithItsTitle()
     QCOMPARE(m_prompt->LastText(), QStringLiteral("确认要删除 '丛书002' 这本书么?"));
     QCOMPARE(grid->RowCount(), 4);
     QCOMPARE(Stored(QStringLiteral("丛书002")), 1);
+    QVERIFY(LoggedActions().isEmpty());  // "No": nothing done, nothing logged
 
     m_prompt->Reply(true);
     Click(page.get(), "btnDelete");
@@ -314,6 +316,13 @@ void TestBookList::deleteOneAsksWithItsTitle()
                                                 QStringLiteral("丛书004")}));
     QCOMPARE(Stored(QStringLiteral("丛书002")), 0);
     QCOMPARE(m_folder->Scalar(QStringLiteral("select count(*) from bookInfo")), QStringLiteral("3"));
+    const QList<AuditEntry> logged = LoggedActions();
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged[0].operId, 1);
+    QCOMPARE(logged[0].operName, QStringLiteral("admin"));
+    QCOMPARE(logged[0].action, QStringLiteral("删除图书"));
+    QCOMPARE(logged[0].record, QStringLiteral("2"));
+    QCOMPARE(logged[0].changes.value(1), (AuditChange{QStringLiteral("书名"), QStringLiteral("丛书002"), QString()}));
     // counts wait for the next reload
     QCOMPARE(Number(page.get(), "total"), QStringLiteral("4"));
 }
@@ -339,6 +348,12 @@ void TestBookList::deleteSeveralRunsOneStatement()
     QVERIFY2(deletes.first().contains(QStringLiteral("in(5,3,2)")) || deletes.first().contains(QStringLiteral("in(2,3,5)")),
              qPrintable(deletes.first()));
     QCOMPARE(m_folder->Scalar(QStringLiteral("select group_concat(book_id) from bookInfo")), QStringLiteral("1,4,6"));
+    QStringList logged;  // a row per book
+    for (const AuditEntry& e : LoggedActions())
+        logged << e.action + e.record + e.changes.value(1).before;
+    logged.sort();
+    QCOMPARE(logged, (QStringList{QStringLiteral("删除图书2丛书002"), QStringLiteral("删除图书3丛书003"),
+                                  QStringLiteral("删除图书5丛书005")}));
     QCOMPARE(ShownColumn(grid, 1), (QStringList{QStringLiteral("丛书001"), QStringLiteral("丛书004"),
                                                 QStringLiteral("丛书006")}));
 }
@@ -371,6 +386,7 @@ void TestBookList::deleteRefusedWhileACopyIsOut()
     QCOMPARE(m_prompt->LastText(), QStringLiteral("《丛书004》还有未归还的借阅，不能删除"));
     QCOMPARE(Stored(QStringLiteral("丛书004")), 1);
     QCOMPARE(grid->RowCount(), 5);
+    QVERIFY(LoggedActions().isEmpty());
 }
 
 void TestBookList::deleteWithoutSelection()

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "audit/AuditLog.h"
 #include "catalogue/BookSearchIndex.h"
 #include "catalogue/BookStore.h"
 #include "common/Clock.h"
@@ -31,6 +32,8 @@ private slots:
     void deleteRefusedWhileACopyIsOut_data();
     void deleteRefusedWhileACopyIsOut();
     void deleteRefusalInsideAnOuterTransactionLetsItGoOn();
+    void deletionsAreLoggedOncePerBook_data();
+    void deletionsAreLoggedOncePerBook();
     void isbnLookupTakesTheNewestRealTitle();
     void missingIdLeavesTheRecord();
     void lowStockCountsUnsoldCopies();
@@ -560,6 +563,73 @@ void TestBookStore::deleteRefusalInsideAnOuterTransactionLetsItGoOn()
         QCOMPARE(outer.Commit(), 0);
     }
     QCOMPARE(m_folder->Scalar(QStringLiteral("select group_concat(book_id) from bookInfo")), QString::number(lent));
+}
+
+void TestBookStore::deletionsAreLoggedOncePerBook_data()
+{
+    // the books: 1 甲 (two copies), 2 乙, 3 丙 (out on loan when `lent`)
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("logged");  // "action record changes" per row
+    QTest::addColumn<int>("left");
+    const QString ka = QStringLiteral("删除图书 1 条码: A1 → ；书名: 甲 → ；ISBN: 978-7 → ；作者: 某甲 → ；册数: 2 → ");
+    const QString kb = QStringLiteral("删除图书 2 条码: 00000002 → ；书名: 乙 → ；ISBN:  → ；作者:  → ；册数: 1 → ");
+    QTest::newRow("one") << "one" << QStringList{ka} << 2;
+    QTest::newRow("several, in the order asked, a missing id skipped") << "several" << QStringList{kb, ka} << 1;
+    QTest::newRow("every book") << "every" << QStringList{QStringLiteral("清空图书  图书数: 3 → 0")} << 0;
+    QTest::newRow("refused while one is out") << "lent" << QStringList{} << 3;
+    QTest::newRow("the delete fails") << "trigger" << QStringList{} << 3;
+    QTest::newRow("rolled back with an outer transaction") << "outer" << QStringList{} << 3;
+}
+
+void TestBookStore::deletionsAreLoggedOncePerBook()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, logged);
+    QFETCH(int, left);
+    App::Operator() = CurrentOperator{};
+    App::Operator().id = 2;
+    App::Operator().name = QStringLiteral("小李");
+    BookRecord a = Book(QStringLiteral("甲"), QStringLiteral("A1"));
+    a.isbn = QStringLiteral("978-7");
+    a.zuozhe = QStringLiteral("某甲");
+    a.num = 2;
+    QCOMPARE(Insert(a), 1);
+    QCOMPARE(Insert(Book(QStringLiteral("乙"))), 2);
+    QCOMPARE(Insert(Book(QStringLiteral("丙"))), 3);
+    CDBLocal& db = m_folder->Db();
+    BookRecord one;
+    one.id = 1;
+    if (how == "one") {
+        QVERIFY(Store().DeleteBook(&one));
+    } else if (how == "several") {
+        QVERIFY(Store().DeleteBooks({2, 9, 1, 2}));
+    } else if (how == "every") {
+        QVERIFY(Store().DeleteBook());
+    } else if (how == "lent") {
+        QCOMPARE(db.Execute(QStringLiteral("insert into bookBrow(bookbor_tsid,bookbor_bookstau) values(3,2)")), 0);
+        QVERIFY(!Store().DeleteBooks({1, 3}));
+        QVERIFY(!Store().DeleteBook());
+    } else if (how == "trigger") {
+        QCOMPARE(db.Execute(QStringLiteral(
+                     "CREATE TEMP TRIGGER boom BEFORE DELETE ON bookInfo BEGIN SELECT RAISE(ABORT,'boom'); END;")),
+                 0);
+        QVERIFY(!Store().DeleteBook(&one));
+        QVERIFY(!Store().DeleteBooks({1, 2}));
+    } else {
+        DbTransaction outer(db);
+        QVERIFY(outer.Ok());
+        QVERIFY(Store().DeleteBook(&one));
+        outer.Rollback();
+    }
+    QStringList rows;
+    for (const AuditEntry& e : LoggedActions()) {
+        QCOMPARE(e.operId, 2);
+        QCOMPARE(e.operName, QStringLiteral("小李"));
+        QCOMPARE(e.table, QStringLiteral("bookInfo"));
+        rows << QStringLiteral("%1 %2 %3").arg(e.action, e.record, e.ChangesText());
+    }
+    QCOMPARE(rows, logged);
+    QCOMPARE(Rows(), left);
 }
 
 void TestBookStore::isbnLookupTakesTheNewestRealTitle()
