@@ -3,6 +3,7 @@
 #include "accounts/DepositStore.h"
 
 #include "accounts/LedgerStore.h"
+#include "audit/AuditLog.h"
 #include "common/TextRules.h"
 #include "db/DBLocal.h"
 
@@ -174,7 +175,19 @@ DbStatus MemberStore::ReplaceCard(int memberId, const QString& cardNo)
 
 DbStatus MemberStore::DeleteAllMembers()
 {
-    return m_db.StatusOf(m_db.Execute(QStringLiteral("Delete  from member ;"), {}));
+    DbTransaction tx(m_db);
+    if (!tx.Ok())
+        return m_db.StatusOf(tx.Status());
+    const auto count = m_db.Query(QStringLiteral("select count(*) from member;"));
+    if (!count)
+        return m_db.StatusOf(-1);
+    if (const int rc = m_db.Execute(QStringLiteral("Delete  from member ;"), {}); rc != 0)
+        return m_db.StatusOf(rc);
+    m_db.AfterCommit([n = count->Cell(1, 0)] {
+        Audit::Record(QStringLiteral("清空会员"), QStringLiteral("member"), QString(),
+                      {{QStringLiteral("会员数"), n, QStringLiteral("0")}});
+    });
+    return m_db.StatusOf(tx.Commit());
 }
 
 DbStatus MemberStore::MemberCardExists(const QString& cardNo)
@@ -371,6 +384,13 @@ DbStatus MemberStore::DeleteMember(int memberId, int& failedStep)
     DbTransaction tx(m_db);
     if (!tx.Ok())
         return m_db.StatusOf(tx.Status());
+    // what the log keeps of him, as stored under the write lock
+    QList<MemberInfo> gone;
+    if (const DbStatus st = LoadMembersWhere(QStringLiteral("select * from member where mem_id=?"), {memberId}, gone);
+        !st) {
+        failedStep = 0;
+        return st;
+    }
     const char* const statements[] = {"delete from member where mem_id=?;", "delete from yajin where mem_id=?;",
                                       "delete from liushui where mem_id=?;"};
     for (int step = 0; step < 3; ++step) {
@@ -378,6 +398,16 @@ DbStatus MemberStore::DeleteMember(int memberId, int& failedStep)
             failedStep = step;
             return m_db.StatusOf(rc);
         }
+    }
+    if (!gone.isEmpty()) {
+        const MemberInfo& m = gone.first();
+        m_db.AfterCommit([memberId, changes = Audit::Removed({{QStringLiteral("卡号"), m.ShownCardNo()},
+                                                              {QStringLiteral("姓名"), m.name},
+                                                              {QStringLiteral("电话"), m.phone},
+                                                              {QStringLiteral("余额"), m.balance.Text()},
+                                                              {QStringLiteral("状态"), MemberStatus::ListText(m.status)}})] {
+            Audit::Record(QStringLiteral("删除会员"), QStringLiteral("member"), QString::number(memberId), changes);
+        });
     }
     return m_db.StatusOf(tx.Commit());
 }

@@ -1,3 +1,4 @@
+#include "LoggedRows.h"
 #include "TestSupport.h"
 
 #include "common/Clock.h"
@@ -78,6 +79,9 @@ void TestMemberList::init()
 {
     InstallCounterLink();  // as the app does at start-up
     m_folder = std::make_unique<TestDataFolder>();
+    App::Operator() = CurrentOperator{};
+    App::Operator().id = 3;
+    App::Operator().name = QStringLiteral("小王");
     MemTypeInfo t;
     t.name = QStringLiteral("月卡");
     t.validMonths = 12;
@@ -227,10 +231,14 @@ void TestMemberList::deleteChecksOpenLoans()
         // his loan history stays
         QCOMPARE(Q(QStringLiteral("select count(*) from bookbrow where bookbor_dzid=?"), {id}).toInt(),
                  loanStatus != 0 ? 1 : 0);
+        QCOMPARE(LoggedRows(), QStringList{QStringLiteral("3 小王: 删除会员 member/%1 卡号: A → ；姓名: 会员A → ；电话:  → ；"
+                                                      "余额: 0.00 → ；状态: 正常(0) → ")
+                                           .arg(id)});
     } else {
         QCOMPARE(n.text, QStringLiteral("该会员尚有未还图书"));
         QCOMPARE(n.title, QStringLiteral("禁止删除"));
         QCOMPARE(Rows("member", id) + Rows("YaJin", id) + Rows("liushui", id), 3);
+        QCOMPARE(LoggedRows(), QStringList{});
     }
     QCOMPARE(Rows("member", other) + Rows("YaJin", other) + Rows("liushui", other), 3);
 }
@@ -264,6 +272,7 @@ void TestMemberList::failedDeleteStepRollsBackAll()
     QCOMPARE(n.title, title);
     QVERIFY2(n.text.contains(text), qPrintable(n.text));
     QCOMPARE(Rows("member", id) + Rows("YaJin", id) + Rows("liushui", id), 3);
+    QCOMPARE(LoggedRows(), QStringList{});
 }
 
 void TestMemberList::clearRefusedOnceAnyLoanWasMade()
@@ -276,6 +285,7 @@ void TestMemberList::clearRefusedOnceAnyLoanWasMade()
     QCOMPARE(n.title, QStringLiteral("提示"));
     QCOMPARE(Q(QStringLiteral("select count(*) from member")).toInt(), 2);
     QVERIFY(BackupFiles().isEmpty());
+    QCOMPARE(LoggedRows(), QStringList{});
 }
 
 void TestMemberList::clearTakesTheSafetyCopyFirst()
@@ -285,6 +295,7 @@ void TestMemberList::clearTakesTheSafetyCopyFirst()
     const Notice n = MemberListRules(Db()).Clear(m_folder->File(QStringLiteral("backup")));
     QVERIFY2(n.Empty(), qPrintable(n.text));
     QCOMPARE(Q(QStringLiteral("select count(*) from member")).toInt(), 0);
+    QCOMPARE(LoggedRows(), QStringList{QStringLiteral("3 小王: 清空会员 member/ 会员数: 2 → 0")});
     // only the member rows go
     QCOMPARE(Rows("YaJin", id), 1);
     QCOMPARE(Rows("liushui", id), 1);
@@ -324,6 +335,7 @@ void TestMemberList::failedClearSteps()
     QVERIFY2(n.text.contains(text), qPrintable(n.text));
     QCOMPARE(Q(QStringLiteral("select count(*) from member")).toInt(), 1);
     QCOMPARE(BackupFiles().size(), copied ? 1 : 0);
+    QCOMPARE(LoggedRows(), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestMemberList)
