@@ -2,6 +2,7 @@
 #include "MemberEvents.h"
 
 #include "accounts/LedgerStore.h"
+#include "audit/AuditLog.h"
 #include "db/DBLocal.h"
 
 QList<MemberColumn> DepositRules::Columns()
@@ -24,6 +25,9 @@ QString StateText(int state)
     default: return QStringLiteral("错误");
     }
 }
+
+// A member as the log names him: his card and name.
+QString MemberShown(const MemberInfo& m) { return QStringLiteral("%1 %2").arg(m.ShownCardNo(), m.name); }
 
 } // namespace
 
@@ -107,6 +111,10 @@ Outcome<YaJinInfo> DepositRules::RecordLater(const MemberInfo* member, int amoun
     if (const DbStatus st = store.PayDeposit(d, member->name, QString(), DepositStore::MakesNormal::OnlyWithoutDeposit); !st)
         return Out::NotDone(Notice::Failure(st.reason, caption));
     m_db.AfterCommit([memberId] { emit MemberEvents::Instance().MemberChanged(memberId); });
+    m_db.AfterCommit([id = d.id, changes = Audit::Added({{QStringLiteral("会员"), MemberShown(*member)},
+                                                         {QStringLiteral("押金"), QString::number(amount)}})] {
+        Audit::Record(QStringLiteral("补登押金"), QStringLiteral("YaJin"), QString::number(id), changes);
+    });
     if (const int rc = tx.Commit(); rc != 0)
         return Out::NotDone(Notice::Failure(m_db.StatusOf(rc).reason, caption));
     return Out::Done(d);
@@ -143,6 +151,10 @@ Outcome<YaJinInfo> DepositRules::Correct(int depositId, int amount, int operId)
     e.memo = QStringLiteral("押金补登");
     if (const DbStatus st = LedgerStore(m_db).AppendLedger(e); !st)
         return Out::NotDone(Notice::Failure(st.reason, caption));
+    m_db.AfterCommit([depositId, changes = QList<AuditChange>{{QStringLiteral("押金"), QString::number(old.WholeYuan()),
+                                                              QString::number(d.amount.WholeYuan())}}] {
+        Audit::Record(QStringLiteral("修改押金"), QStringLiteral("YaJin"), QString::number(depositId), changes);
+    });
     if (const int rc = tx.Commit(); rc != 0)
         return Out::NotDone(Notice::Failure(m_db.StatusOf(rc).reason, caption));
     return Out::Done(d);

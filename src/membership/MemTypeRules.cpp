@@ -2,6 +2,8 @@
 
 #include "MemberEvents.h"
 
+#include "audit/AuditLog.h"
+
 #include "db/Backup.h"
 #include "db/DBLocal.h"
 
@@ -14,6 +16,20 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 
 Notice Refused(const QString& text, const char* title = Notice::kTitle) { return Notice::Refusal(text, U(title)); }
 Notice Failed(const QString& text, const char* title = Notice::kTitle) { return Notice::Failure(text, U(title)); }
+
+const QString kTypeTable = QStringLiteral("membertype");
+
+// The stored type of this id, for the log (nullopt when it cannot be read).
+std::optional<MemTypeInfo> StoredType(MemTypeStore& store, int typeId)
+{
+    QList<MemTypeInfo> all;
+    if (!store.LoadMemTypes(all))
+        return std::nullopt;
+    for (const MemTypeInfo& t : std::as_const(all))
+        if (t.id == typeId)
+            return t;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -65,8 +81,18 @@ Notice MemTypeRules::Delete(const MemTypeInfo& type)
         return Failed(U("查询会员类型使用情况失败"));
     if (count != 0)
         return Refused(U("会员类型“%1”已经再用，\r\n请确保所有会员都不是该类型后再删除!").arg(type.name));
+    const std::optional<MemTypeInfo> stored = StoredType(store, type.id);
     const DbStatus status = store.DeleteMemType(type.id);
-    return status.Ok() ? Notice{} : Failed(status.reason);
+    if (!status)
+        return Failed(status.reason);
+    if (stored)
+        m_db.AfterCommit([t = *stored] {
+            Audit::Record(U("删除会员类型"), kTypeTable, QString::number(t.id),
+                          Audit::Removed({{U("名称"), t.name},
+                                          {U("押金"), QString::number(t.deposit.WholeYuan())},
+                                          {U("会费"), QString::number(t.fee.WholeYuan())}}));
+        });
+    return {};
 }
 
 Notice MemTypeRules::CheckClear()
@@ -91,11 +117,26 @@ Notice MemTypeRules::Clear(const QList<MemTypeInfo>& types, const QString& backu
     if (!copy.message.isEmpty())
         return Failed(copy.message);  // no copy, no clearing
     MemTypeStore store(m_db);
+    QList<MemTypeInfo> before;
+    const bool counted = store.LoadMemTypes(before).Ok();
+    int deleted = 0;
+    // what is gone stays gone, and is logged, also when a later one fails
+    const auto log = [&] {
+        if (deleted > 0)
+            m_db.AfterCommit([was = counted ? QString::number(before.size()) : QString(),
+                              now = counted ? QString::number(before.size() - deleted) : QString()] {
+                Audit::Record(U("清空会员类型"), kTypeTable, QString(), {{U("会员类型数"), was, now}});
+            });
+    };
     for (const MemTypeInfo& type : types) {
         const DbStatus status = store.DeleteMemType(type.id);
-        if (!status)
+        if (!status) {
+            log();
             return Failed(status.reason);
+        }
+        ++deleted;
     }
+    log();
     return {};
 }
 

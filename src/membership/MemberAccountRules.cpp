@@ -6,6 +6,7 @@
 
 #include "accounts/AccountStore.h"
 #include "accounts/LedgerStore.h"
+#include "audit/AuditLog.h"
 
 #include "common/TextRules.h"
 #include "db/DBLocal.h"
@@ -110,10 +111,30 @@ Outcome<MemberAccountRules::StatusPlan> MemberAccountRules::PlanStatus(int membe
 
 Outcome<> MemberAccountRules::ApplyStatus(const StatusPlan& plan, StatusCommand command)
 {
-    if (const DbStatus st = MemberStore(m_db).SetStatus(plan.memberId, plan.status, plan.expiry); !st)
+    const auto failed = [command](const QString& reason) {
         return Outcome<>::NotDone(
-            Notice::Failure(QStringLiteral("%1 失败，原因：%2").arg(ActionWord(command), st.reason), QStringLiteral("错误")));
+            Notice::Failure(QStringLiteral("%1 失败，原因：%2").arg(ActionWord(command), reason), QStringLiteral("错误")));
+    };
+    DbTransaction tx(m_db);
+    if (!tx.Ok())
+        return failed(m_db.StatusOf(tx.Status()).reason);
+    // the status it replaces, as stored, for the log
+    MemberAndType stored;
+    const bool found = MemberStore(m_db).LoadMemberCartById(plan.memberId, stored).Ok();
+    if (const DbStatus st = MemberStore(m_db).SetStatus(plan.memberId, plan.status, plan.expiry); !st)
+        return failed(st.reason);
+    if (found) {
+        QList<AuditChange> changes{
+            {QStringLiteral("状态"), MemberStatus::ListText(stored.member.status), MemberStatus::ListText(plan.status)}};
+        if (plan.expiry && *plan.expiry != stored.member.expiry)
+            changes.append({QStringLiteral("到期日期"), stored.member.expiry, *plan.expiry});
+        m_db.AfterCommit([id = plan.memberId, changes] {
+            Audit::Record(QStringLiteral("修改会员状态"), QStringLiteral("member"), QString::number(id), changes);
+        });
+    }
     Announce(m_db, plan.memberId);
+    if (const int rc = tx.Commit(); rc != 0)
+        return failed(m_db.StatusOf(rc).reason);
     return Outcome<>::Done();
 }
 
@@ -134,9 +155,27 @@ Notice MemberAccountRules::CheckNewCard(const QString& oldCard, const QString& t
 
 Outcome<> MemberAccountRules::ReplaceCard(int memberId, const QString& newCard)
 {
+    const auto failed = [](const QString& reason) {
+        return Outcome<>::NotDone(Notice::Failure(reason, QStringLiteral("错误")));
+    };
+    DbTransaction tx(m_db);
+    if (!tx.Ok())
+        return failed(m_db.StatusOf(tx.Status()).reason);
+    MemberAndType stored;  // a lost card found again is a change of status, logged
+    const bool wasLost = MemberStore(m_db).LoadMemberCartById(memberId, stored).Ok()
+        && stored.member.status == MemberStatus::kLost;
     if (const DbStatus st = MemberStore(m_db).ReplaceCard(memberId, newCard.trimmed()); !st)
-        return Outcome<>::NotDone(Notice::Failure(st.reason, QStringLiteral("错误")));
+        return failed(st.reason);
+    if (wasLost)
+        m_db.AfterCommit([memberId, changes = QList<AuditChange>{
+                                        {QStringLiteral("状态"), MemberStatus::ListText(MemberStatus::kLost),
+                                         MemberStatus::ListText(MemberStatus::kNormal)},
+                                        {QStringLiteral("卡号"), stored.member.ShownCardNo(), newCard.trimmed()}}] {
+            Audit::Record(QStringLiteral("修改会员状态"), QStringLiteral("member"), QString::number(memberId), changes);
+        });
     Announce(m_db, memberId);
+    if (const int rc = tx.Commit(); rc != 0)
+        return failed(m_db.StatusOf(rc).reason);
     return Outcome<>::Done();
 }
 
@@ -188,6 +227,10 @@ Outcome<> MemberAccountRules::Cancel(int memberId, const CancelForm& form, int o
         return Outcome<>::NotDone(Notice::Failure(st.reason, caption));
     YaJinInfo deposit;
     const bool holds = DepositStore(m_db).LoadMemberDeposit(memberId, deposit).Ok();
+    MemberAndType stored;  // the status it replaces, for the log
+    const QString statusBefore = MemberStore(m_db).LoadMemberCartById(memberId, stored).Ok()
+        ? MemberStatus::ListText(stored.member.status)
+        : QString();
     QString refused;
     if (form.balanceRefund > balance)
         refused += QStringLiteral("退还余额大于用户实际余额 \r\n");
@@ -222,6 +265,13 @@ Outcome<> MemberAccountRules::Cancel(int memberId, const CancelForm& form, int o
         if (const DbStatus st = LedgerStore(m_db).AppendLedger(e); !st)
             return Outcome<>::NotDone(Notice::Failure(QStringLiteral("流水记录失败：") + st.reason, caption));
     }
+    m_db.AfterCommit([memberId, changes = QList<AuditChange>{
+                                    {QStringLiteral("状态"), statusBefore,
+                                     MemberStatus::ListText(MemberStatus::kCancelled)},
+                                    {QStringLiteral("退押金"), QString(), QString::number(depositPaid.WholeYuan())},
+                                    {QStringLiteral("退余额"), QString(), form.balanceRefund.Text()}}] {
+        Audit::Record(QStringLiteral("注销会员"), QStringLiteral("member"), QString::number(memberId), changes);
+    });
     if (const int rc = tx.Commit(); rc != 0)
         return Outcome<>::NotDone(Notice::Failure(m_db.StatusOf(rc).reason, caption));
     Announce(m_db, memberId);

@@ -4,6 +4,7 @@
 
 #include "accounts/DepositStore.h"
 #include "accounts/LedgerStore.h"
+#include "audit/AuditLog.h"
 #include "common/Clock.h"
 #include "common/Password.h"
 #include "common/PinyinInitials.h"
@@ -279,7 +280,10 @@ Outcome<MemberInfo> MemberEditRules::SaveModified(const MemberInfo& member, cons
     DbTransaction tx(m_db);
     if (!tx.Ok())
         return failed(m_db.StatusOf(tx.Status()).reason);
+    std::optional<MemberAndType> cancelled;  // as stored, for the log
     if (reactivate) {
+        if (MemberAndType stored; store.LoadMemberCartById(m.id, stored))
+            cancelled = std::move(stored);
         // What the operator was asked to collect is what is booked: the
         // selected type's deposit and fee, and a period of that type. The
         // type change below is not a further charge on top of it.
@@ -322,6 +326,16 @@ Outcome<MemberInfo> MemberEditRules::SaveModified(const MemberInfo& member, cons
     Fill(m, form);
     if (const DbStatus st = store.UpdateMember(m); !st)
         return failed(st.reason);
+    if (cancelled) {
+        const QList<AuditChange> changes =
+            Audit::Diff({{QStringLiteral("状态"), MemberStatus::ListText(cancelled->member.status)},
+                         {QStringLiteral("会员类型"), cancelled->type.name}},
+                        {{QStringLiteral("状态"), MemberStatus::ListText(m.status)},
+                         {QStringLiteral("会员类型"), selected.name}});
+        m_db.AfterCommit([id = m.id, changes] {
+            Audit::Record(QStringLiteral("恢复会员"), QStringLiteral("member"), QString::number(id), changes);
+        });
+    }
     if (const int rc = tx.Commit(); rc != 0)
         return failed(m_db.StatusOf(rc).reason);
     m_db.AfterCommit([id = m.id] { emit MemberEvents::Instance().MemberChanged(id); });

@@ -2,6 +2,7 @@
 #include "MemberEvents.h"
 
 #include "accounts/AccountStore.h"
+#include "audit/AuditLog.h"
 #include "db/DBLocal.h"
 
 QList<MemberColumn> TopUpRules::Columns()
@@ -75,6 +76,14 @@ Outcome<Money> TopUpRules::TopUp(const MemberInfo& member, Money paid, Money bon
         return Out::NotDone(Notice::Refusal(QStringLiteral("充值后余额不能为负数"), caption));
     const int memberId = member.id;
     m_db.AfterCommit([memberId] { emit MemberEvents::Instance().MemberChanged(memberId); });
+    // the change is relative to the stored balance: before is after less the total
+    QList<AuditChange> changes{{QStringLiteral("余额"), (balance - total).Text(), balance.Text()},
+                               {QStringLiteral("充值金额"), QString(), paid.Text()}};
+    if (!bonus.IsZero())
+        changes.append({QStringLiteral("赠送金额"), QString(), bonus.Text()});
+    m_db.AfterCommit([memberId, changes] {
+        Audit::Record(QStringLiteral("充值"), QStringLiteral("member"), QString::number(memberId), changes);
+    });
     if (const int rc = tx.Commit(); rc != 0)
         return Out::NotDone(Notice::Failure(m_db.StatusOf(rc).reason, QStringLiteral("粗错了")));
     return Out::Done(balance, Notice::Note(QStringLiteral("%1 成功充值%2 \r\n 当前账户余额为%3")

@@ -1,3 +1,4 @@
+#include "LoggedRows.h"
 #include "TestSupport.h"
 
 #include "common/Clock.h"
@@ -56,6 +57,9 @@ private:
 void TestAccountRules::init()
 {
     m_folder = std::make_unique<TestDataFolder>();
+    App::Operator() = CurrentOperator{};
+    App::Operator().id = 4;
+    App::Operator().name = QStringLiteral("小赵");
     Clock::SetNow(QDateTime(QDate(2024, 3, 11), QTime(10, 0)));
     QCOMPARE(Db().Execute(QStringLiteral(
                  "insert into membertype(mem_type_id,mem_type_mc,mem_type_iyxsj,mem_type_huifei) values(1,'季卡',3,30);"
@@ -134,12 +138,14 @@ void TestAccountRules::statusCommandsWriteOnlyTheStatus()
                               "from member where mem_id=1")),
              QStringLiteral("1/6/40.0/2024-03-31/2024-03-11 10:00:00"));
     QCOMPARE(announced.size(), 1);
+    QCOMPARE(LoggedRows(), QStringList{QStringLiteral("4 小赵: 修改会员状态 member/1 状态: 正常(0) → 挂失(1)")});
     // a failed write says so under the command's word
     QCOMPARE(Db().Execute(QStringLiteral("CREATE TEMP TRIGGER boom BEFORE UPDATE ON member BEGIN SELECT RAISE(ABORT,'x'); END;")), 0);
     const Outcome<> failed = rules.ApplyStatus(rules.PlanStatus(1, Command::Enable, Clock::Now()).record, Command::Enable);
     QVERIFY(!failed.done);
     QVERIFY(failed.Message().text.startsWith(QStringLiteral("启用 失败，原因：")));
     QCOMPARE(failed.Message().title, QStringLiteral("错误"));
+    QCOMPARE(LoggedRows().size(), 1);  // and is not logged
 }
 
 void TestAccountRules::onTheExpiryDayOnlyRenewalAndCancellationRemain()
@@ -175,6 +181,11 @@ void TestAccountRules::aStopFreezesTheMembership()
     const auto plan = rules.PlanStatus(1, Command::Enable, Clock::Now());
     QVERIFY(rules.ApplyStatus(plan.record, Command::Enable).done);
     QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'/'||mem_dgqsj from member where mem_id=1")), QStringLiteral("0/") + expiry);
+    // a moved expiry is logged beside the status
+    QString changes = QStringLiteral("状态: 停用(2) → 正常(0)");
+    if (expiry != QStringLiteral("2024-03-31"))
+        changes += QStringLiteral("；到期日期: 2024-03-31 → ") + expiry;
+    QCOMPARE(LoggedRows(), QStringList{QStringLiteral("4 小赵: 修改会员状态 member/1 ") + changes});
 }
 
 void TestAccountRules::aNewCard_data()
@@ -198,6 +209,10 @@ void TestAccountRules::aNewCard()
     // 李四's card was lost: the new one finds it again
     QVERIFY(rules.ReplaceCard(2, typed).done);
     QCOMPARE(Q(QStringLiteral("select mem_cId||'/'||mem_zhuangtai from member where mem_id=2")), QStringLiteral("C/0"));
+    QCOMPARE(LoggedRows(), QStringList{QStringLiteral("4 小赵: 修改会员状态 member/2 状态: 挂失(1) → 正常(0)；卡号: B → C")});
+    // a card that was not lost: a new number, no change of status
+    QVERIFY(rules.ReplaceCard(1, QStringLiteral("A9")).done);
+    QCOMPARE(LoggedRows().size(), 1);
 }
 
 void TestAccountRules::cancellationIsRefusedWhileHeHoldsSomething_data()
@@ -239,9 +254,11 @@ void TestAccountRules::cancellationPaysBackAndLowersTheBalance_data()
     QTest::addColumn<QString>("depositRefund");
     QTest::addColumn<QString>("ledger");   // cash|memo, empty for no row
     QTest::addColumn<QString>("balance");
-    QTest::newRow("both paid back") << "30" << "200" << "230.0|账户注销 退押金200.00 退余额30.00" << "20.0";
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("both paid back") << "30" << "200" << "230.0|账户注销 退押金200.00 退余额30.00" << "20.0"
+                                    << "退押金:  → 200；退余额:  → 30.00";
     // nothing paid out: no ledger row, but the deposit is returned all the same
-    QTest::newRow("nothing paid back") << "0" << "0" << "" << "50.0";
+    QTest::newRow("nothing paid back") << "0" << "0" << "" << "50.0" << "退押金:  → 0；退余额:  → 0.00";
 }
 
 void TestAccountRules::cancellationPaysBackAndLowersTheBalance()
@@ -250,8 +267,10 @@ void TestAccountRules::cancellationPaysBackAndLowersTheBalance()
     QFETCH(QString, depositRefund);
     QFETCH(QString, ledger);
     QFETCH(QString, balance);
+    QFETCH(QString, logged);
     Deposit(100, 1);  // an old one, returned long ago
     Deposit(200, 0);
+    QCOMPARE(Db().Execute(QStringLiteral("update member set mem_zhuangtai=1 where mem_id=1")), 0);  // a lost card
     MemberAccountRules rules(Db());
     const MemberAccountRules::CancelView view = rules.ReadForCancel(1);
     QCOMPARE(view.depositShown, QStringLiteral("200"));
@@ -265,6 +284,7 @@ void TestAccountRules::cancellationPaysBackAndLowersTheBalance()
     QCOMPARE(Q(QStringLiteral("select group_concat(yj_je||':'||yj_zht||':'||yj_jet, ' ') from (select * from yajin order by yj_id)")),
              QStringLiteral("100:1:0 200:1:") + QString::number(depositRefund.toInt()));
     QCOMPARE(Q(QStringLiteral("select ifnull((select xianjin||'|'||memo from liushui where action=3), '')")), ledger);
+    QCOMPARE(LoggedRows(), QStringList{QStringLiteral("4 小赵: 注销会员 member/1 状态: 挂失(1) → 注销(9)；") + logged});
 }
 
 void TestAccountRules::cancellationRefundsAreCheckedAgainstTheFile_data()
@@ -297,6 +317,7 @@ void TestAccountRules::cancellationRefundsAreCheckedAgainstTheFile()
     QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'/'||mem_zhye from member where mem_id=1")), QStringLiteral("0/50.0"));
     QCOMPARE(Q(QStringLiteral("select count(*) from liushui")), QStringLiteral("0"));
     QCOMPARE(Q(QStringLiteral("select group_concat(yj_zht) from yajin")), heldDeposit ? QStringLiteral("1,0") : QStringLiteral("1"));
+    QCOMPARE(LoggedRows(), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestAccountRules)

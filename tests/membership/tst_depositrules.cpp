@@ -1,3 +1,4 @@
+#include "LoggedRows.h"
 #include "TestSupport.h"
 
 #include "membership/DepositRules.h"
@@ -15,6 +16,9 @@ private slots:
     void init()
     {
         m_folder = std::make_unique<TestDataFolder>();
+        App::Operator() = CurrentOperator{};
+        App::Operator().id = 1;
+        App::Operator().name = QStringLiteral("admin");
         QCOMPARE(Db().Execute(QStringLiteral("insert into member(mem_cId,mem_xm,mem_zhuangtai,mem_zhye) values"
                                              "('C001','张三',4,20.5),('C002','李四',0,0);")),
                  0);
@@ -142,6 +146,7 @@ void TestDepositRules::recordingLater()
         QCOMPARE(Q(QStringLiteral("select count(*) from yajin")), QStringLiteral("1"));
         QCOMPARE(Ledger(), QString());
         QCOMPARE(announced.size(), 0);
+        QCOMPARE(LoggedRows(), QStringList{});
         return;
     }
     QVERIFY(out.done);
@@ -152,6 +157,8 @@ void TestDepositRules::recordingLater()
              QStringLiteral("%1|80|0|3|押金补登").arg(out.record.id));
     QCOMPARE(Ledger(), QStringLiteral("1|2|80.0|张三 缴纳押金"));
     QCOMPARE(announced.size(), 1);
+    QCOMPARE(LoggedRows(),
+             QStringList{QStringLiteral("1 admin: 补登押金 YaJin/%1 会员:  → C001 张三；押金:  → 80").arg(out.record.id)});
 
     const auto none = DepositRules(Db()).RecordLater(nullptr, 80, 3, QString(), now);
     QVERIFY(!none.done);
@@ -179,6 +186,7 @@ void TestDepositRules::correctionBooksTheDifferenceToWhatIsStored()
     QCOMPARE(out.record.amount, Money::FromYuan(150));
     QCOMPARE(Q(QStringLiteral("select yj_je||'|'||yj_zht from yajin")), QStringLiteral("150|0"));
     QCOMPARE(Ledger(), QStringLiteral("1|2|%1|押金补登").arg(cash));
+    QCOMPARE(LoggedRows(), QStringList{QStringLiteral("1 admin: 修改押金 YaJin/%1 押金: %2 → 150").arg(id).arg(storedNow)});
 }
 
 void TestDepositRules::aFailedCorrectionLeavesNothing()
@@ -200,6 +208,7 @@ void TestDepositRules::aFailedCorrectionLeavesNothing()
     QVERIFY2(out.Message().text.contains(QStringLiteral("boom")), qPrintable(out.Message().text));
     QCOMPARE(Q(QStringLiteral("select yj_je from yajin where yj_id=?"), {held}), QStringLiteral("100"));
     QCOMPARE(Ledger(), QString());
+    QCOMPARE(LoggedRows(), QStringList{});
 }
 
 void TestDepositRules::topUp_data()
@@ -210,13 +219,17 @@ void TestDepositRules::topUp_data()
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("balanceAfter");
     QTest::addColumn<QString>("ledger");
-    QTest::newRow("paid and bonus") << "20.5" << "100" << "20" << "" << "140.5" << "1|1|100.0|会员充值";
+    QTest::addColumn<QString>("logged");  // the log row's changes; empty for none
+    QTest::newRow("paid and bonus") << "20.5" << "100" << "20" << "" << "140.5" << "1|1|100.0|会员充值"
+                                    << "余额: 20.50 → 140.50；充值金额:  → 100.00；赠送金额:  → 20.00";
     QTest::newRow("a negative payment with a larger bonus") << "20.5" << "-50" << "60" << "" << "30.5"
-                                                            << "1|1|-50.0|会员充值";
+                                                            << "1|1|-50.0|会员充值"
+                                                            << "余额: 20.50 → 30.50；充值金额:  → -50.00；赠送金额:  → 60.00";
     // a settlement took 15.50 after the list was read: the deduction stays
-    QTest::newRow("after a deduction elsewhere") << "5" << "10" << "0" << "" << "15.0" << "1|1|10.0|会员充值";
-    QTest::newRow("negative total") << "20.5" << "-50" << "20" << "充值不能为负数" << "20.5" << "";
-    QTest::newRow("a debt left") << "-30" << "10" << "0" << "充值后余额不能为负数" << "-30.0" << "";
+    QTest::newRow("after a deduction elsewhere") << "5" << "10" << "0" << "" << "15.0" << "1|1|10.0|会员充值"
+                                                 << "余额: 5.00 → 15.00；充值金额:  → 10.00";
+    QTest::newRow("negative total") << "20.5" << "-50" << "20" << "充值不能为负数" << "20.5" << "" << "";
+    QTest::newRow("a debt left") << "-30" << "10" << "0" << "充值后余额不能为负数" << "-30.0" << "" << "";
 }
 
 void TestDepositRules::topUp()
@@ -227,11 +240,13 @@ void TestDepositRules::topUp()
     QFETCH(QString, refusal);
     QFETCH(QString, balanceAfter);
     QFETCH(QString, ledger);
+    QFETCH(QString, logged);
     QCOMPARE(Db().Execute(QStringLiteral("update member set mem_zhye=? where mem_id=1"), {stored.toDouble()}), 0);
     const auto out = TopUpRules(Db()).TopUp(Member(1), Money::FromText(paid), Money::FromText(bonus), 1);
     QCOMPARE(Q(QStringLiteral("select mem_zhye from member where mem_id=1")), balanceAfter);
     QCOMPARE(Ledger(), ledger);
     QCOMPARE(Q(QStringLiteral("select mem_zhye from member where mem_id=2")), QStringLiteral("0.0"));
+    QCOMPARE(LoggedRows(), logged.isEmpty() ? QStringList{} : QStringList{QStringLiteral("1 admin: 充值 member/1 ") + logged});
     if (!refusal.isEmpty()) {
         QVERIFY(!out.done);
         QCOMPARE(out.Message().text, refusal);
@@ -253,6 +268,7 @@ void TestDepositRules::aFailedTopUpKeepsTheBalance()
     QCOMPARE(out.Message().title, QStringLiteral("粗错了"));
     QVERIFY2(out.Message().text.contains(QStringLiteral("boom")), qPrintable(out.Message().text));
     QCOMPARE(Q(QStringLiteral("select mem_zhye from member where mem_id=1")), QStringLiteral("20.5"));
+    QCOMPARE(LoggedRows(), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestDepositRules)

@@ -1,5 +1,6 @@
 #include "GridTestSupport.h"
 #include "GuiTestSupport.h"
+#include "LoggedRows.h"
 #include "TestSupport.h"
 
 #include "circulation/CDlgPay.h"
@@ -116,6 +117,7 @@ void TestMemberListPage::init()
     App::Cfg().Write(Cfg::DbAutoBk, QStringLiteral("0"));
     App::Operator() = CurrentOperator();
     App::Operator().id = 1;
+    App::Operator().name = QStringLiteral("admin");
     App::Operator().permission = 0xFFFFFFFFu;
     MemTypeInfo t;
     t.name = QStringLiteral("月卡");
@@ -423,6 +425,10 @@ void TestMemberListPage::deleteFromTheMenu()
     }
     QCOMPARE(Cards(grid), cards);
     QCOMPARE(Q(QStringLiteral("select count(*) from member where mem_id=?"), {b}).toInt(), cards.size() == 3 ? 1 : 0);
+    const QStringList logged = LoggedRows();
+    QCOMPARE(logged.size(), cards.size() == 3 ? 0 : 1);
+    if (!logged.isEmpty())
+        QVERIFY2(logged[0].startsWith(QStringLiteral("1 admin: 删除会员 member/%1 卡号: B → ").arg(b)), qPrintable(logged[0]));
     // the summary follows the rows left: B was the one lost member
     const QStringList summary = Cells(grid, grid->RowCount() - 1).mid(grid->ColumnCount() - 3);
     if (cards.size() == 2)
@@ -470,6 +476,8 @@ void TestMemberListPage::clearSequence()
     QCOMPARE(page.Grid()->RowCount(), membersLeft + 1);
     const bool copied = !QDir(App::ProgramFolder() + QStringLiteral("backup")).entryList(QDir::Files).isEmpty();
     QCOMPARE(copied, membersLeft == 0);
+    QCOMPARE(LoggedRows(), membersLeft == 0 ? QStringList{QStringLiteral("1 admin: 清空会员 member/ 会员数: 2 → 0")}
+                                            : QStringList{});
 }
 
 void TestMemberListPage::refreshAndLoadFailure()
@@ -508,6 +516,7 @@ void TestMemberListPage::lossAndANewCardFromTheMenu()
     QCOMPARE(m_prompt->boxes.size(), 1);
     QCOMPARE(m_prompt->boxes[0].text, QStringLiteral("是否要挂失的会员“会员A”"));
     QCOMPARE(Q(QStringLiteral("select mem_zhuangtai from member where mem_cId='A'")), QStringLiteral("1"));
+    QCOMPARE(LoggedRows(), QStringList{QStringLiteral("1 admin: 修改会员状态 member/1 状态: 正常(0) → 挂失(1)")});
     QVERIFY(LastCell(grid).contains(QStringLiteral("会员总数：2")));
     QVERIFY(Cells(grid, grid->RowCount() - 1).contains(QStringLiteral("挂失：1")));
 
@@ -574,6 +583,10 @@ void TestMemberListPage::cancellationFromTheMenu()
     QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'/'||mem_zhye from member where mem_id=?"), {a}), QStringLiteral("9/20.0"));
     QCOMPARE(Q(QStringLiteral("select xianjin from liushui where action=3")), QStringLiteral("230.0"));
     QCOMPARE(Cards(grid), QStringList{QStringLiteral("B")});
+    // the refused first try left nothing; the cancellation its one row
+    QCOMPARE(LoggedRows(), QStringList{QStringLiteral("1 admin: 注销会员 member/%1 状态: 正常(0) → 注销(9)；"
+                                                      "退押金:  → 200；退余额:  → 30.00")
+                                           .arg(a)});
 }
 
 void TestMemberListPage::renewalIsStoredOnlyWhenPaid_data()

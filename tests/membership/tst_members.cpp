@@ -1,3 +1,4 @@
+#include "LoggedRows.h"
 #include "TestSupport.h"
 
 #include "common/Clock.h"
@@ -103,6 +104,9 @@ private:
 void TestMembers::init()
 {
     m_folder = std::make_unique<TestDataFolder>();
+    App::Operator() = CurrentOperator{};
+    App::Operator().id = 3;
+    App::Operator().name = QStringLiteral("小王");
     Clock::SetNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
     m_monthly = Type(QStringLiteral("普通卡"), MemTypeInfo::kMonthly, 3, 50, 30);
     m_dearer = Type(QStringLiteral("年卡"), MemTypeInfo::kMonthly, 12, 100, 200);
@@ -462,6 +466,7 @@ void TestMembers::dearerTypeBooksTheDifferenceAndMovesExpiry()
     QCOMPARE(Q(QStringLiteral("select group_concat(action||'|'||xianjin||'|'||Oper_id||'|'||memo, ';') from "
                               "(select * from liushui where ls_ID>2 order by ls_ID)")),
              QStringLiteral("2|50.0|2|由【普通卡】升级成【年卡】,补交押金:50;4|150.0|2|由【普通卡】升级成【年卡】 补交会费150"));
+    QCOMPARE(LoggedRows(), QStringList{});  // a change of type is no re-activation
 }
 
 void TestMembers::aFailedUpdateLeavesNoBackPayment()
@@ -499,6 +504,7 @@ void TestMembers::cancelledMemberIsReactivatedInOneGo()
     QCOMPARE(Q(QStringLiteral("select mem_zhuangtai||'|'||(select count(*) from YaJin)||'|'||(select count(*) from liushui)"
                               " from member")),
              QStringLiteral("9|1|2"));
+    QCOMPARE(LoggedRows(), QStringList{});
     QCOMPARE(Db().Execute(QStringLiteral("DROP TRIGGER boom")), 0);
 
     const Outcome<MemberInfo> out = MemberEditRules(Db()).SaveModified(m, f, m_monthly, true, std::nullopt, 3);
@@ -510,6 +516,7 @@ void TestMembers::cancelledMemberIsReactivatedInOneGo()
     QCOMPARE(Q(QStringLiteral("select group_concat(action||'|'||xianjin||'|'||Oper_id||'|'||memo, ';') from "
                               "(select * from liushui where ls_ID>2 order by ls_ID)")),
              QStringLiteral("2|50.0|3|注销会员恢复 押金：50;4|30.0|3|注销会员恢复会费：30"));
+    QCOMPARE(LoggedRows(), QStringList{QStringLiteral("3 小王: 恢复会员 member/%1 状态: 注销(9) → 正常(0)").arg(m.id)});
 }
 
 void TestMembers::reactivationOnAnotherTypeChargesWhatWasAsked()
@@ -533,6 +540,8 @@ void TestMembers::reactivationOnAnotherTypeChargesWhatWasAsked()
                               "(select * from liushui where ls_ID>2 order by ls_ID)")),
              QStringLiteral("2|100.0|注销会员恢复 押金：100;4|200.0|注销会员恢复会费：200"));
     QCOMPARE(Q(QStringLiteral("select sum(xianjin) from liushui where ls_ID>2")), QStringLiteral("300.0"));
+    QCOMPARE(LoggedRows(),
+             QStringList{QStringLiteral("3 小王: 恢复会员 member/%1 状态: 注销(9) → 正常(0)；会员类型: 普通卡 → 年卡").arg(m.id)});
 }
 
 void TestMembers::backPaidDepositGoesToTheHeldDeposit_data()

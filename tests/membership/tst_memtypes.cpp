@@ -1,3 +1,4 @@
+#include "LoggedRows.h"
 #include "TestSupport.h"
 
 #include "membership/MemTypeRules.h"
@@ -13,7 +14,13 @@
 class TestMemTypes : public QObject {
     Q_OBJECT
 private slots:
-    void init() { m_folder = std::make_unique<TestDataFolder>(); }
+    void init()
+    {
+        m_folder = std::make_unique<TestDataFolder>();
+        App::Operator() = CurrentOperator{};
+        App::Operator().id = 3;
+        App::Operator().name = QStringLiteral("小王");
+    }
     void cleanup() { m_folder.reset(); }
 
     void storedAsWrittenAndReadBack();
@@ -256,9 +263,16 @@ void TestMemTypes::typeInUseCannotBeDeleted()
     QCOMPARE(refused.title, QStringLiteral("提示"));
     QCOMPARE(refused.text, QStringLiteral("会员类型“学生卡”已经再用，\r\n请确保所有会员都不是该类型后再删除!"));
     QCOMPARE(Count(QStringLiteral("select count(*) from membertype where mem_type_id=?"), {used.id}), 1);
+    QCOMPARE(LoggedRows(), QStringList{});
 
+    // the log keeps the type as stored, not as the list read it
+    QCOMPARE(Db().Execute(QStringLiteral("update membertype set mem_type_yajin=30, mem_type_huifei=20 where mem_type_id=?"),
+                          {free.id}),
+             0);
     QVERIFY(Rules().Delete(free).Empty());
     QCOMPARE(Count(QStringLiteral("select count(*) from membertype")), 1);
+    QCOMPARE(LoggedRows(), QStringList{QStringLiteral("3 小王: 删除会员类型 membertype/%1 名称: 空闲 → ；押金: 30 → ；会费: 20 → ")
+                                           .arg(free.id)});
 
     // the page's refusals and question before that
     QCOMPARE(MemTypeRules::CheckDelete(false).text, QStringLiteral("请先选中要删除的会员类型"));
@@ -293,6 +307,7 @@ void TestMemTypes::clearCopiesFirstThenDeletes()
     const QString folder = m_folder->File(QStringLiteral("bk"));
     QVERIFY(Rules().Clear(list, folder).Empty());
     QCOMPARE(Count(QStringLiteral("select count(*) from membertype")), 0);
+    QCOMPARE(LoggedRows(), QStringList{QStringLiteral("3 小王: 清空会员类型 membertype/ 会员类型数: 2 → 0")});
 
     // the copy was taken before the rows went
     const QStringList copies = QDir(folder).entryList({QStringLiteral("*_CLEAR_MEMTYPE.bak")}, QDir::Files);
@@ -323,6 +338,8 @@ void TestMemTypes::clearStopsAtTheFirstFailure()
     // the first is gone, the rest stay
     QCOMPARE(Count(QStringLiteral("select count(*) from membertype where mem_type_id=?"), {a}), 0);
     QCOMPARE(Count(QStringLiteral("select count(*) from membertype where mem_type_id in (?,?)"), {b, c}), 2);
+    // what did go is logged
+    QCOMPARE(LoggedRows(), QStringList{QStringLiteral("3 小王: 清空会员类型 membertype/ 会员类型数: 3 → 2")});
 }
 
 void TestMemTypes::clearWithoutSafetyCopyDeletesNothing()
@@ -339,6 +356,7 @@ void TestMemTypes::clearWithoutSafetyCopyDeletesNothing()
     QVERIFY(!failed.Empty());
     QCOMPARE(failed.kind, Notice::Kind::Error);
     QCOMPARE(Count(QStringLiteral("select count(*) from membertype")), 1);
+    QCOMPARE(LoggedRows(), QStringList{});
 }
 
 void TestMemTypes::validation_data()
