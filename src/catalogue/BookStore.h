@@ -103,7 +103,8 @@ public:
     DbStatus UpdateBookDetails(const BookRecord& book);
     // One book, or (nullptr) every book. Refused, deleting nothing, while a
     // copy of a book concerned is out on loan (lent or renewed); the reason
-    // names the first such book.
+    // names the first such book. What goes is logged once it is committed:
+    // a row per book, or one for clearing them all.
     DbStatus DeleteBook(const BookRecord* book = nullptr);
     DbStatus DeleteBooks(const QList<int>& ids);
 

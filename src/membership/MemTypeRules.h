@@ -44,7 +44,8 @@ public:
     static Notice ConfirmClear();  // Yes/No
     // Takes the safety copy into `backupFolder`, then deletes the listed
     // types one by one, stopping at the first failure (those already gone
-    // stay gone). Nothing is deleted when the copy failed. Empty on success.
+    // stay gone, and are logged). Nothing is deleted when the copy failed.
+    // Empty on success.
     Notice Clear(const QList<MemTypeInfo>& types, const QString& backupFolder);
 
     // --- the editor -------------------------------------------------------

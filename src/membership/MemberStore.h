@@ -47,6 +47,7 @@ public:
     DbStatus SetStatus(int memberId, int status, const std::optional<QString>& expiry = std::nullopt);
     // A new card number; a card reported lost is found again.
     DbStatus ReplaceCard(int memberId, const QString& cardNo);
+    // Logged, with the count that went, once committed.
     DbStatus DeleteAllMembers();
     // Exists when any member holds the card number.
     DbStatus MemberCardExists(const QString& cardNo);
@@ -88,7 +89,7 @@ public:
 
     // The member, his deposits and his ledger rows, in one transaction; his
     // loan history stays. On failure `failedStep` is 0, 1 or 2 for the
-    // member, deposit or ledger deletion.
+    // member, deposit or ledger deletion. Logged, as he was, once committed.
     DbStatus DeleteMember(int memberId, int& failedStep);
 
 private:
