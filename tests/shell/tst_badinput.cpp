@@ -284,7 +284,8 @@ QMap<QString, Screen> TestBadInput::Screens()
     s[QStringLiteral("coupon batch")] = {[] { return new CDlgCouponCreate; }, {}};
     s[QStringLiteral("settings")] = {[] {
                                          QMap<int, QString> info;
-                                         SysParmStore(App::Db()).ReadAll(info);
+                                         if (!SysParmStore(App::Db()).ReadAll(info))
+                                             qFatal("sysParm unreadable");
                                          auto* d = new CDlgSysSettings(info, {});
                                          d->findChild<QCheckBox*>(QStringLiteral("holiday"))->click();
                                          return d;
