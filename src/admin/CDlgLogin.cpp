@@ -99,7 +99,9 @@ void CDlgLogin::StartDailyBackup()
         return pool;
     }();
     g_backup = ThreadHandoff::RunOnPool(*backupPool,
-                                        [path = App::DatabasePath(), folder] { return DatabaseRules::DailyBackUp(path, folder); });
+                                        [path = App::DatabasePath(), folder, data = App::ProgramFolder()] {
+                                            return DatabaseRules::DailyBackUp(path, folder, data);
+                                        });
     // The watcher belongs to the application, not to this dialog: the backup
     // may end after the dialog is gone.
     auto* watcher = new QFutureWatcher<void>(qApp);

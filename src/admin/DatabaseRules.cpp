@@ -52,11 +52,12 @@ Outcome<QString> DatabaseRules::BackUp(quint32 permission, const QString& folder
                                   Notice::Note(QStringLiteral("备份为：%1").arg(Native(copy.file)), QStringLiteral("备份成功")));
 }
 
-Backup::Outcome DatabaseRules::DailyBackUp(const QString& databasePath, const QString& folder)
+Backup::Outcome DatabaseRules::DailyBackUp(const QString& databasePath, const QString& folder, const QString& dataFolder)
 {
     const Backup::Outcome copy = Backup::DailyGivingWay(databasePath, folder);
     if (copy.copied)  // not when the day's file was there already
-        Audit::Record(0, QString::fromUtf8(kProgramOperator), QStringLiteral("备份数据库"), QString(), Native(copy.file));
+        Audit::RecordIn(dataFolder, 0, QString::fromUtf8(kProgramOperator), QStringLiteral("备份数据库"), QString(),
+                        Native(copy.file));
     return copy;
 }
 

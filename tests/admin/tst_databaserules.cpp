@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "admin/DatabaseRules.h"
+#include "audit/AuditDb.h"
 #include "audit/AuditLog.h"
 #include "common/Clock.h"
 #include "db/Backup.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The database page's decisions without the page: the operator's backup,
@@ -107,13 +109,23 @@ void TestDatabaseRules::backupNeedsItsRightAndMakesTheFolder()
 void TestDatabaseRules::dailyCopyIsLoggedAsTheProgramsOwn()
 {
     const QString folder = BackupFolder() + QStringLiteral("/");
-    const Backup::Outcome made = DatabaseRules::DailyBackUp(App::DatabasePath(), folder);
+    const Backup::Outcome made = DatabaseRules::DailyBackUp(App::DatabasePath(), folder, m_folder->Folder());
     QVERIFY(made.copied);
     const QStringList logged{QStringLiteral("0|系统|备份数据库||") + QDir::toNativeSeparators(made.file)};
     QCOMPARE(Logged(), logged);
     // the day's file is there: nothing copied, nothing logged
-    QVERIFY(!DatabaseRules::DailyBackUp(App::DatabasePath(), folder).copied);
+    QVERIFY(!DatabaseRules::DailyBackUp(App::DatabasePath(), folder, m_folder->Folder()).copied);
     QCOMPARE(Logged(), logged);
+
+    // the row goes to the folder the copy was started for, whatever is current when it ends
+    QTemporaryDir started;
+    QVERIFY(QFile::remove(made.file));
+    QVERIFY(DatabaseRules::DailyBackUp(App::DatabasePath(), folder, started.path() + u'/').copied);
+    QCOMPARE(Logged(), logged);
+    QList<AuditEntry> there;
+    QVERIFY(AuditStore(AuditDb::PathIn(started.path() + u'/')).Load(QStringLiteral("0"), QStringLiteral("9"), there));
+    QCOMPARE(there.size(), 1);
+    QCOMPARE(there[0].action, QStringLiteral("备份数据库"));
 }
 
 void TestDatabaseRules::restoreRefused_data()
