@@ -1,4 +1,5 @@
 #include "CDlgLogin.h"
+#include "DatabaseRules.h"
 
 #include "platform/Prompt.h"
 #include "session/AppState.h"
@@ -98,7 +99,9 @@ void CDlgLogin::StartDailyBackup()
         return pool;
     }();
     g_backup = ThreadHandoff::RunOnPool(*backupPool,
-                                        [path = App::DatabasePath(), folder] { return Backup::DailyGivingWay(path, folder); });
+                                        [path = App::DatabasePath(), folder, data = App::ProgramFolder()] {
+                                            return DatabaseRules::DailyBackUp(path, folder, data);
+                                        });
     // The watcher belongs to the application, not to this dialog: the backup
     // may end after the dialog is gone.
     auto* watcher = new QFutureWatcher<void>(qApp);

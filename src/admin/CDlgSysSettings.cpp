@@ -90,6 +90,17 @@ namespace {
 
 DatabaseRules PageRules() { return DatabaseRules(App::Db(), App::Cfg(), App::ProgramFolder()); }
 
+// Every save of the dialog runs through here: what it changed is logged.
+template <typename Save>
+auto Logged(Save save)
+{
+    const SettingsRules rules(App::Db());
+    const SettingsSnapshot before = rules.Snapshot(App::Cfg());
+    auto out = save();
+    SettingsRules::RecordSave(before, rules.Snapshot(App::Cfg()));
+    return out;
+}
+
 } // namespace
 
 QWidget* CDlgSysSettings::NewDatabasePage()
@@ -102,7 +113,8 @@ QWidget* CDlgSysSettings::NewDatabasePage()
     // once on it stays on: only a switched-off backup can be switched here
     m_autoBackup->setChecked(rules.AutoBackupOn());
     m_autoBackup->setEnabled(!rules.AutoBackupOn());
-    connect(m_autoBackup, &QCheckBox::toggled, this, [](bool on) { Prompt::Show(PageRules().SetAutoBackup(on)); });
+    connect(m_autoBackup, &QCheckBox::toggled, this,
+            [](bool on) { Prompt::Show(Logged([on] { return PageRules().SetAutoBackup(on); })); });
 
     m_folder = Named(new QLineEdit(rules.FolderShown(), page), "bkPath", QStringLiteral("数据库备份路径"));
     m_folder->setReadOnly(true);
@@ -145,7 +157,7 @@ void CDlgSysSettings::ChooseFolder()
         return;
     const QString folder = QDir::toNativeSeparators(chooser.selectedFiles().first());
     m_folder->setText(folder);
-    Prompt::Show(PageRules().SetFolder(folder));
+    Prompt::Show(Logged([&folder] { return PageRules().SetFolder(folder); }));
 }
 
 void CDlgSysSettings::BackUp() { Prompt::Show(PageRules().BackUp(App::Operator().permission, m_folder->text()).notices); }
@@ -302,7 +314,7 @@ void CDlgSysSettings::SaveReminders()
     f.countCardBelow = m_reminders[4]->text();
     f.renewalDays = m_reminders[5]->text().toInt();
     f.atStart = m_atStart->isChecked();
-    Prompt::Show(SettingsRules::SaveReminders(f, App::Cfg()));
+    Prompt::Show(Logged([&f] { return SettingsRules::SaveReminders(f, App::Cfg()); }));
 }
 
 LibraryForm CDlgSysSettings::LibraryFromPage() const
@@ -327,7 +339,8 @@ LibraryForm CDlgSysSettings::LibraryFromPage() const
 
 void CDlgSysSettings::SaveLibrary()
 {
-    const auto out = SettingsRules(App::Db()).SaveLibrary(LibraryFromPage(), m_kept, App::Operator().permission, App::Cfg());
+    const auto out = Logged(
+        [this] { return SettingsRules(App::Db()).SaveLibrary(LibraryFromPage(), m_kept, App::Operator().permission, App::Cfg()); });
     // the rows may stand even when cfg.ini failed: the main window shows what is stored
     if (out.record != m_kept) {
         m_kept = out.record;

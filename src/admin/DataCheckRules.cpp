@@ -1,5 +1,6 @@
 #include "DataCheckRules.h"
 
+#include "audit/AuditLog.h"
 #include "db/Backup.h"
 
 QString DataCheckRules::Sentence(DataFinding::Kind kind)
@@ -60,7 +61,12 @@ Outcome<int> DataCheckRules::Repair(const QString& backupFolder, const QDateTime
         return Outcome<int>::NotDone(Notice::Failure(
             copy.message.isEmpty() ? QStringLiteral("修复前的备份失败，未做任何修改") : copy.message, title));
     int changed = 0;
-    if (const DbStatus st = DataCheckStore(m_db).RecountCopiesOut(changed); !st)
+    QStringList mended;
+    if (const DbStatus st = DataCheckStore(m_db).RecountCopiesOut(changed, &mended); !st)
         return Outcome<int>::NotDone(Notice::Failure(QStringLiteral("修复失败：") + st.reason, title));
+    QList<AuditChange> changes;
+    for (const QString& book : std::as_const(mended))
+        changes.append({QStringLiteral("借出数"), book, QStringLiteral("已按未还借阅重新计算")});
+    Audit::Record(QStringLiteral("数据检查修复"), QString(), QString(), changes);
     return Outcome<int>::Done(changed, Notice::Note(QStringLiteral("已按未还借阅重新计算 %1 种图书的借出数").arg(changed), title));
 }

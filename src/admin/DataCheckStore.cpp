@@ -16,6 +16,7 @@ struct Reading {
     "(select bookbor_tsid, count(*) as n from bookBrow where bookbor_bookstau>1 group by bookbor_tsid)"
 
 // A count card is fee mode 1.
+// The first reading is the repairable one.
 const Reading kReadings[] = {
     // each count grouped once, not looked up per title: a catalogue of
     // 200,000 titles must not scan the loans 200,000 times
@@ -85,11 +86,18 @@ DbStatus DataCheckStore::Check(QList<DataFinding>& out)
     return DbStatus::Success();
 }
 
-DbStatus DataCheckStore::RecountCopiesOut(int& changed)
+DbStatus DataCheckStore::RecountCopiesOut(int& changed, QStringList* found)
 {
     DbTransaction tx(m_db);
     if (!tx.Ok())
         return m_db.StatusOf(tx.Status());
+    if (found) {
+        // read in the same transaction: exactly the books the update mends
+        QList<DataFinding> before;
+        if (const DbStatus st = Rows(DataFinding::kCopiesOut, QString::fromUtf8(kReadings[0].sql), before); !st)
+            return st;
+        *found = before.isEmpty() ? QStringList() : before.first().rows;
+    }
     const int rc = m_db.Execute(
         QStringLiteral("update bookInfo set book_ijcs=ifnull(o.n,0) from bookInfo b left join " OPEN_LOANS_PER_BOOK
                        " o on o.bookbor_tsid=b.book_id where b.book_id=bookInfo.book_id and bookInfo.book_ijcs is not "

@@ -35,8 +35,9 @@ public:
 
     // Every finding, in the order of the kinds; an empty list for a sound file.
     DbStatus Check(QList<DataFinding>& out);
-    // Copies out set to each book's open loans; `changed` the books whose count moved.
-    DbStatus RecountCopiesOut(int& changed);
+    // Copies out set to each book's open loans; `changed` the books whose count
+    // moved, `found` (when given) those books as the check reads them.
+    DbStatus RecountCopiesOut(int& changed, QStringList* found = nullptr);
 
 private:
     DbStatus Rows(DataFinding::Kind kind, const QString& sql, QList<DataFinding>& out);

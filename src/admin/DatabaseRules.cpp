@@ -1,7 +1,7 @@
 #include "DatabaseRules.h"
 
 #include "OperatorStore.h"
-#include "db/Backup.h"
+#include "audit/AuditLog.h"
 #include "db/DBLocal.h"
 #include "db/Upgrade.h"
 #include "session/Permissions.h"
@@ -47,8 +47,18 @@ Outcome<QString> DatabaseRules::BackUp(quint32 permission, const QString& folder
     if (!copy.copied)
         return Outcome<QString>::NotDone(
             Notice::Failure(QStringLiteral("数据库手动备份失败") + QStringLiteral("\r\n") + copy.message, kTitle));
+    Audit::Record(QStringLiteral("备份数据库"), QString(), Native(copy.file));
     return Outcome<QString>::Done(copy.file,
                                   Notice::Note(QStringLiteral("备份为：%1").arg(Native(copy.file)), QStringLiteral("备份成功")));
+}
+
+Backup::Outcome DatabaseRules::DailyBackUp(const QString& databasePath, const QString& folder, const QString& dataFolder)
+{
+    const Backup::Outcome copy = Backup::DailyGivingWay(databasePath, folder);
+    if (copy.copied)  // not when the day's file was there already
+        Audit::RecordIn(dataFolder, 0, QString::fromUtf8(kProgramOperator), QStringLiteral("备份数据库"), QString(),
+                        Native(copy.file));
+    return copy;
 }
 
 Notice DatabaseRules::RestoreRefused(quint32 permission, bool cartsHoldEntries)
@@ -101,6 +111,7 @@ Outcome<QString> DatabaseRules::Restore(quint32 permission, bool cartsHoldEntrie
     m_db.Close();
     m_db.Open();
     m_db.DropNameMaps();
+    Audit::Record(QStringLiteral("恢复数据库"), QString(), Native(file));
     return Outcome<QString>::Done(
         safety.file, Notice::Note(QStringLiteral("从%1恢复成功").arg(Native(file)), QStringLiteral("数据库恢复成功")));
 }

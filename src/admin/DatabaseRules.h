@@ -1,5 +1,6 @@
 #pragma once
 #include "common/Outcome.h"
+#include "db/Backup.h"
 #include "session/AppState.h"
 
 #include <QDateTime>
@@ -25,6 +26,11 @@ public:
 
     // manual_<today>.bak in `folder`, made when missing. Done: the file.
     Outcome<QString> BackUp(quint32 permission, const QString& folder) const;
+    // The day's copy as the login starts it, on a worker thread. Nobody has
+    // logged in yet: a copy made is logged as the program's own, in the log
+    // of `dataFolder` (the data folder when the copy was started).
+    static Backup::Outcome DailyBackUp(const QString& databasePath, const QString& folder, const QString& dataFolder);
+    static constexpr const char* kProgramOperator = "系统";
 
     // What stops a restore before a file is chosen: the right, and carts
     // holding entries (they belong to the file in use).

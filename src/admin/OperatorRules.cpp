@@ -1,7 +1,40 @@
 #include "OperatorRules.h"
 
+#include "audit/AuditLog.h"
 #include "common/Password.h"
 #include "session/Permissions.h"
+
+namespace {
+
+using Fields = QList<std::pair<QString, QString>>;
+
+const QString kOperatorTable = QStringLiteral("USERS");
+const QString kRoleTable = QStringLiteral("ROLES");
+
+// An operator as the log shows him: the labels of his dialog, never his password.
+Fields OperatorFields(const OperatorRecord& op)
+{
+    return {{QStringLiteral("用户名"), op.name},
+            {QStringLiteral("角色"), op.roleName},
+            {QStringLiteral("停用"), op.locked > 0 ? QStringLiteral("是") : QStringLiteral("否")}};
+}
+
+Fields RoleFields(const RoleRecord& role)
+{
+    return {{QStringLiteral("角色名称"), role.name}, {QStringLiteral("权限"), QString::number(role.value)}};
+}
+
+// The names of the rights among `bits`, in the order of the rights table.
+QString RightNames(const QList<PermissionRecord>& rights, quint32 bits)
+{
+    QStringList names;
+    for (const PermissionRecord& p : rights)
+        if (p.value != 0 && (bits & p.value) == p.value)
+            names << p.description;
+    return names.join(QStringLiteral("、"));
+}
+
+} // namespace
 
 bool OperatorRules::IsSuper(const OperatorRecord& op) { return op.id == Perm::SuperOperatorId; }
 
@@ -32,6 +65,9 @@ Outcome<OperatorRecord> OperatorRules::Add(const QString& name, const std::optio
     op.permission = role->value;
     if (!OperatorStore(m_db).AddOperator(op, m_initialPassword))
         return Out::NotDone(Notice::Note(QStringLiteral("添加用户失败")));
+    Fields added = OperatorFields(op);
+    added.removeLast();  // a new account is never stopped
+    Audit::Record(QStringLiteral("添加操作员"), kOperatorTable, QString::number(op.id), Audit::Added(added));
     return Out::Done(op);
 }
 
@@ -55,6 +91,8 @@ Outcome<OperatorRecord> OperatorRules::Edit(const OperatorRecord& original, cons
     }
     if (const DbStatus st = OperatorStore(m_db).UpdateOperator(op); !st)
         return Out::NotDone(Notice::Note(st.reason));
+    if (const QList<AuditChange> changes = Audit::Diff(OperatorFields(original), OperatorFields(op)); !changes.isEmpty())
+        Audit::Record(QStringLiteral("修改操作员"), kOperatorTable, QString::number(op.id), changes);
     return Out::Done(op);
 }
 
@@ -73,6 +111,7 @@ Notice OperatorRules::Delete(const OperatorRecord& op)
         return refused;
     if (const DbStatus st = OperatorStore(m_db).DeleteOperator(op.id); !st)
         return Notice::Failure(st.reason, QStringLiteral("用户删除失败"));
+    Audit::Record(QStringLiteral("删除操作员"), kOperatorTable, QString::number(op.id), Audit::Removed(OperatorFields(op)));
     return {};
 }
 
@@ -93,6 +132,8 @@ Outcome<OperatorRules::Focus> OperatorRules::ChangePassword(int operatorId, cons
         return Out::NotDone(Notice::Note(QStringLiteral("修改密码必须先输入原始密码!\r\n原始密码输入错误，请重新输入！")), Focus::Old);
     if (const DbStatus st = store.UpdateOperator(op, &newPassword); !st)
         return Out::NotDone(Notice::Note(QStringLiteral("修改失败，原因：") + st.reason), Focus::None);
+    Audit::Record(QStringLiteral("修改操作员"), kOperatorTable, QString::number(op.id),
+                  {{QStringLiteral("密码"), QString(), QStringLiteral("已修改")}});
     return Out::Done(Focus::None, Notice::Note(QStringLiteral("修改成功")));
 }
 
@@ -126,6 +167,7 @@ Outcome<RoleRecord> RoleRules::Save(const RoleRecord* editing, const QString& ty
     if (editing) {
         if (const DbStatus st = store.UpdateRole(changed); !st)
             return Out::NotDone(Notice::Note(st.reason));
+        RecordEdit(*editing, changed);
         return Out::Done(changed);
     }
     RoleRecord existing;
@@ -135,7 +177,28 @@ Outcome<RoleRecord> RoleRules::Save(const RoleRecord* editing, const QString& ty
                      QStringLiteral("不能添加两个权限完全一样的角色")));
     if (!st)
         return Out::NotDone(Notice::Note(st.reason));
+    Audit::Record(QStringLiteral("添加角色"), kRoleTable, QString::number(changed.id), Audit::Added(RoleFields(changed)));
     return Out::Done(changed);
+}
+
+void RoleRules::RecordEdit(const RoleRecord& before, const RoleRecord& after)
+{
+    QList<AuditChange> changes = Audit::Diff(RoleFields(before), RoleFields(after));
+    if (changes.isEmpty())
+        return;
+    if (before.value == after.value) {
+        Audit::Record(QStringLiteral("修改角色"), kRoleTable, QString::number(after.id), changes);
+        return;
+    }
+    // the bit value alone says little: the rights given and taken by name
+    QList<PermissionRecord> rights;
+    if (OperatorStore(m_db).ListPermissions(rights)) {
+        if (const QString given = RightNames(rights, after.value & ~before.value); !given.isEmpty())
+            changes.append({QStringLiteral("增加的权限"), QString(), given});
+        if (const QString taken = RightNames(rights, before.value & ~after.value); !taken.isEmpty())
+            changes.append({QStringLiteral("去掉的权限"), taken, QString()});
+    }
+    Audit::Record(QStringLiteral("修改权限"), kRoleTable, QString::number(after.id), changes);
 }
 
 Notice RoleRules::CheckEdit(const RoleRecord& role)
@@ -165,5 +228,6 @@ Notice RoleRules::Delete(const RoleRecord& role)
         return refused;
     if (const DbStatus st = OperatorStore(m_db).DeleteRole(role.id); !st)
         return Notice::Note(st.reason);
+    Audit::Record(QStringLiteral("删除角色"), kRoleTable, QString::number(role.id), Audit::Removed(RoleFields(role)));
     return {};
 }

@@ -59,5 +59,8 @@ public:
     Notice Delete(const RoleRecord& role);  // empty on success
 
 private:
+    // One log row for a saved role: a change of its rights is "修改权限".
+    void RecordEdit(const RoleRecord& before, const RoleRecord& after);
+
     CDBLocal& m_db;
 };

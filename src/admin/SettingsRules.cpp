@@ -1,5 +1,6 @@
 #include "SettingsRules.h"
 
+#include "audit/AuditLog.h"
 #include "platform/IniFile.h"
 #include "session/Config.h"
 #include "session/Permissions.h"
@@ -21,6 +22,63 @@ Ini::Entry EntryOf(const CfgKey& key, const QString& value)
 }
 
 QString Flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+QString KeyName(const QString& section, const QString& key) { return section + u'/' + key; }
+
+// The rows as their fields on the page are labelled; others by number.
+QString RowName(int id)
+{
+    switch (id) {
+    case SysParmStore::kLibraryName: return QStringLiteral("书馆名称");
+    case SysParmStore::kAddress: return QStringLiteral("地址");
+    case SysParmStore::kContact: return QStringLiteral("负责人");
+    case SysParmStore::kPhone: return QStringLiteral("联系电话");
+    default: return QStringLiteral("sysParm %1").arg(id);
+    }
+}
+
+// Keys match without regard to case, as the file's do; a key gone has an
+// empty after. The initial password is said to be changed, never shown.
+QList<AuditChange> IniChanges(const QList<std::pair<QString, QString>>& before,
+                              const QList<std::pair<QString, QString>>& after)
+{
+    const QString secret =
+        KeyName(QString::fromUtf8(Cfg::SecurityInitialPassword.section), QString::fromUtf8(Cfg::SecurityInitialPassword.key))
+            .toLower();
+    QMap<QString, std::pair<QString, QString>> old;
+    for (const auto& [name, value] : before)
+        old.insert(name.toLower(), {name, value});
+    QList<AuditChange> changes;
+    const auto add = [&](const QString& name, const QString& was, const QString& is) {
+        if (name.toLower() == secret)
+            changes.append({name, QString(), QStringLiteral("已修改")});
+        else
+            changes.append({name, was, is});
+    };
+    for (const auto& [name, value] : after) {
+        const auto it = old.constFind(name.toLower());
+        if (it == old.constEnd())
+            add(name, QString(), value);
+        else if (it->second != value)
+            add(name, it->second, value);
+        old.remove(name.toLower());
+    }
+    for (const auto& [name, value] : std::as_const(old))
+        add(name, value, QString());
+    return changes;
+}
+
+QList<AuditChange> RowChanges(const QMap<int, QString>& before, const QMap<int, QString>& after)
+{
+    QList<AuditChange> changes;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()) || before.value(it.key()) != it.value())
+            changes.append({RowName(it.key()), before.value(it.key()), it.value()});
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!after.contains(it.key()))
+            changes.append({RowName(it.key()), it.value(), QString()});
+    return changes;
+}
 
 } // namespace
 
@@ -134,4 +192,34 @@ Outcome<QMap<int, QString>> SettingsRules::SaveLibrary(const LibraryForm& f, con
         return out;
     }
     return Out::Done(rows, Notice::Note(QStringLiteral("保存成功"), kTitle));
+}
+
+SettingsSnapshot SettingsRules::Snapshot(const CfgIni& cfg) const
+{
+    SettingsSnapshot snap;
+    for (const Ini::Entry& e : Ini::ReadAll(cfg.Path()))
+        snap.ini.append({KeyName(e.section, e.key), e.value});
+    QMap<int, QString> rows;
+    if (SysParmStore(m_db).ReadAll(rows))
+        snap.rows = rows;
+    return snap;
+}
+
+void SettingsRules::RecordSave(const SettingsSnapshot& before, const SettingsSnapshot& after)
+{
+    QList<AuditEntry> entries;
+    const auto add = [&entries](const QString& table, const QList<AuditChange>& changes) {
+        if (changes.isEmpty())
+            return;
+        AuditEntry e;
+        e.action = QStringLiteral("保存设置");
+        e.table = table;
+        e.changes = changes;
+        entries.append(e);
+    };
+    add(QStringLiteral("cfg.ini"), IniChanges(before.ini, after.ini));
+    // rows that could not be read on either side are no change
+    if (before.rows && after.rows)
+        add(QStringLiteral("sysParm"), RowChanges(*before.rows, *after.rows));
+    Audit::Record(entries);
 }

@@ -2,8 +2,10 @@
 #include "common/Outcome.h"
 
 #include <QDate>
+#include <QList>
 #include <QMap>
 #include <QString>
+#include <optional>
 
 class CDBLocal;
 class CfgIni;
@@ -37,6 +39,13 @@ struct LibraryForm {
     bool needPrice = false;
 };
 
+// Every setting a save of the dialog may touch, as it stands: each cfg.ini
+// key ("section/key") and each sysParm row (none when they could not be read).
+struct SettingsSnapshot {
+    QList<std::pair<QString, QString>> ini;
+    std::optional<QMap<int, QString>> rows;
+};
+
 // The decisions of the system settings: what the pages show, and saves that
 // check everything before they write anything, then write the library's rows
 // in one transaction and cfg.ini in one replacement of the file.
@@ -60,6 +69,12 @@ public:
     // (a failed cfg.ini leaves the rows written and says so).
     Outcome<QMap<int, QString>> SaveLibrary(const LibraryForm& form, const QMap<int, QString>& kept, quint32 permission,
                                             const CfgIni& cfg);
+
+    // The log of a save: the snapshot before it and after it give one
+    // "保存设置" row for cfg.ini and one for sysParm with the values that
+    // changed; nothing changed, no row.
+    SettingsSnapshot Snapshot(const CfgIni& cfg) const;
+    static void RecordSave(const SettingsSnapshot& before, const SettingsSnapshot& after);
 
 private:
     CDBLocal& m_db;

@@ -20,6 +20,8 @@
 #include "membership/MemberCache.h"
 #include "queries/CDlgQueryBrow.h"
 #include "queries/CDlgQueryBrowRank.h"
+#include "queries/ActionLogRules.h"
+#include "queries/CDlgActionLog.h"
 #include "queries/CDlgQueryLiushui.h"
 #include "queries/CDlgQuerySale.h"
 #include "queries/CDlgQueryWarning.h"
@@ -80,6 +82,8 @@ CVellumstackDlg::ModuleTable ProgramModules(CartState& carts)
     table.pages.insert(812, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgQuerySale(w); });
     table.pages.insert(816, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgQueryLiushui(w); });
     table.pages.insert(1275, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgCouponsManage(w); });
+    table.pages.insert(1280, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgActionLog(w); });
+    table.gates.insert(1280, [] { return ActionLogRules::CheckOpen(App::Operator().id); });
     table.pages.insert(1000, [](CVellumstackDlg* w) -> CModulePage* { return new CDlgClsRoomManage(w); });
     // dialogs
     table.dialogs.insert(818, RunModal<CDlgQueryWarning>);

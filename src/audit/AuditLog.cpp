@@ -140,6 +140,12 @@ void Audit::Record(QList<AuditEntry> entries)
 void Audit::Record(int operId, const QString& operName, const QString& action, const QString& table,
                    const QString& record, const QList<AuditChange>& changes)
 {
+    RecordIn(App::ProgramFolder(), operId, operName, action, table, record, changes);
+}
+
+void Audit::RecordIn(const QString& folder, int operId, const QString& operName, const QString& action,
+                     const QString& table, const QString& record, const QList<AuditChange>& changes)
+{
     AuditEntry e;
     e.operId = operId;
     e.operName = operName;
@@ -147,7 +153,7 @@ void Audit::Record(int operId, const QString& operName, const QString& action, c
     e.table = table;
     e.record = record;
     e.changes = changes;
-    Told(AuditStore(AuditDb::PathIn(App::ProgramFolder())).Append(e));
+    Told(AuditStore(AuditDb::PathIn(folder)).Append(e));
 }
 
 QList<AuditChange> Audit::Diff(const QList<std::pair<QString, QString>>& before,

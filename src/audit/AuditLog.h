@@ -58,6 +58,10 @@ void Record(QList<AuditEntry> entries);
 // Names the operator: for work that runs off the interface thread.
 void Record(int operId, const QString& operName, const QString& action, const QString& table,
             const QString& record, const QList<AuditChange>& changes = {});
+// The same into the audit.db of `folder`, read before the work started: a
+// worker does not read the current data folder while it may change.
+void RecordIn(const QString& folder, int operId, const QString& operName, const QString& action,
+              const QString& table, const QString& record, const QList<AuditChange>& changes = {});
 
 // The changed fields of two sets of (field, value) pairs in the same order:
 // only those whose value differs.

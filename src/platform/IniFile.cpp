@@ -188,6 +188,27 @@ QString Read(const QString& path, const QString& section, const QString& key, co
     return i < 0 ? fallback : lines[i].value;
 }
 
+QList<Entry> ReadAll(const QString& path)
+{
+    std::lock_guard lock(g_iniMutex);
+    QList<Entry> entries;
+    QString header;
+    QList<std::pair<QString, QString>> seen;  // folded section and key
+    for (const Line& l : Parse(path, nullptr)) {
+        if (l.isSection) {
+            const QString t = l.text.trimmed();
+            header = t.mid(1, t.size() - 2).trimmed();
+        } else if (l.isKey) {
+            const std::pair<QString, QString> id{l.section, Fold(l.key)};
+            if (seen.contains(id))
+                continue;
+            seen.append(id);
+            entries.append({header, l.key, l.value});
+        }
+    }
+    return entries;
+}
+
 namespace {
 
 // The key set in the parsed lines: replaced where it stands, else added at

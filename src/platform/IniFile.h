@@ -21,6 +21,9 @@ struct Entry {
     QString value;
 };
 bool WriteAll(const QString& path, const QList<Entry>& entries);
+// Every key in the order of the file, each once (the first, as Read finds
+// it), its section as its header spells it. Nothing for a missing file.
+QList<Entry> ReadAll(const QString& path);
 // Removes a key; true also when there was nothing to remove.
 bool Remove(const QString& path, const QString& section, const QString& key);
 

@@ -1,5 +1,6 @@
 #include "SaleQueryRules.h"
 
+#include "audit/AuditLog.h"
 #include "circulation/SaleStore.h"
 #include "common/TextRules.h"
 
@@ -117,5 +118,10 @@ Outcome<SaleInfo> SaleQueryRules::Return(const SaleInfo& sale, Money refund, con
     returned.status = 1;
     if (const DbStatus st = SaleStore(m_db).ReturnSale(returned); !st)
         return Out::NotDone(Notice::Failure(st.reason, QStringLiteral("退书失败")));
+    QList<AuditChange> changes{{QStringLiteral("状态"), QStringLiteral("已售"), QStringLiteral("已退")},
+                               {QStringLiteral("退款"), QString(), refund.Text()}};
+    if (!reason.isEmpty())
+        changes.append({QStringLiteral("退货原因"), QString(), reason});
+    Audit::Record(QStringLiteral("销售退货"), QStringLiteral("BookSale"), QString::number(sale.id), changes);
     return Out::Done(returned);
 }

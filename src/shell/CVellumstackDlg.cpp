@@ -50,6 +50,7 @@ const Module kModules[] = {
     {816, "流水统计", 0, 816},
     {1000, "教室管理", 0, 1000},
     {1275, "代金券管理", Perm::Coupons, 1275},
+    {1280, "操作记录", 0, 1280},  // its gate: the owner's account only
 };
 
 const Module* FindModule(int command)
@@ -81,6 +82,7 @@ const QHash<QString, int>& ItemCommands()
         {QStringLiteral("baseBkCls"), 1270}, {QStringLiteral("baseShuJia"), 1271},
         {QStringLiteral("basePublisher"), 1272}, {QStringLiteral("baseOthers"), 1273},
         {QStringLiteral("baseWarnings"), 1274}, {QStringLiteral("coupons"), 1275},
+        {QStringLiteral("actionLog"), 1280},
         // tool bar
         {QStringLiteral("btnCar"), 970}, {QStringLiteral("btnClap"), 940}, {QStringLiteral("btnHelp"), 960},
         {QStringLiteral("btnBkup"), 920}, {QStringLiteral("btnUsr"), 900}, {QStringLiteral("btnPwd"), 930},
@@ -248,6 +250,10 @@ void CVellumstackDlg::OpenPage(int command, const QVariant& argument)
     const Module* m = FindModule(command);
     if (m->bit != 0 && !CheckPermission(m->bit))
         return;
+    if (const Notice refused = GateRefusal(m->slot); !refused.Empty()) {
+        Prompt::Show(refused);
+        return;
+    }
     QPointer<CModulePage>& page = m_pages[m->slot];
     if (!page) {
         const auto factory = m_modules.pages.constFind(m->slot);
@@ -272,6 +278,12 @@ void CVellumstackDlg::OpenPage(int command, const QVariant& argument)
         page->TakeQueryCondition(argument);
 }
 
+Notice CVellumstackDlg::GateRefusal(int slot) const
+{
+    const auto gate = m_modules.gates.constFind(slot);
+    return gate != m_modules.gates.constEnd() && *gate ? (*gate)() : Notice{};
+}
+
 void CVellumstackDlg::ClosePagesNotAllowed()
 {
     // gathered first: closing a page changes the list of pages
@@ -281,6 +293,8 @@ void CVellumstackDlg::ClosePagesNotAllowed()
         bool allowed = false;
         for (const Module& m : kModules)
             allowed = allowed || (m.slot == it.key() && (m.bit == 0 || HasPermission(m.bit)));
+        if (allowed && !GateRefusal(it.key()).Empty())
+            allowed = false;
         if (!allowed && it.value())
             refused.append(it.value().data());
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include "CModulePage.h"
 
+#include "common/Notice.h"
 #include "session/CounterSession.h"
 
 #include <QMap>
@@ -21,11 +22,15 @@ public:
     // What the commands open: module pages by command (commands sharing a
     // page share one factory) and dialogs. The program's table is in app/;
     // a command with no entry opens nothing.
+    // A page may test the operator beyond his bits (a gate): its refusal is
+    // shown and the page stays shut, and closes after a change of operator.
     using PageFactory = std::function<CModulePage*(CVellumstackDlg*)>;
     using DialogCommand = std::function<void(CVellumstackDlg*)>;
+    using PageGate = std::function<Notice()>;
     struct ModuleTable {
         QMap<int, PageFactory> pages;
         QMap<int, DialogCommand> dialogs;
+        QMap<int, PageGate> gates;  // by page slot
     };
 
     static constexpr int kCartWindowCommand = 970;
@@ -62,6 +67,7 @@ protected:
 
 private:
     void OpenPage(int command, const QVariant& argument);
+    Notice GateRefusal(int slot) const;
     void ClosePage(int index);
     void OnPaneEvent(const QString& name, const QString& event);
     void ShowOperator();

@@ -2,6 +2,7 @@
 
 #include "admin/LoginGate.h"
 #include "admin/OperatorRules.h"
+#include "audit/AuditLog.h"
 #include "common/Clock.h"
 #include "common/Password.h"
 #include "common/TextRules.h"
@@ -42,8 +43,30 @@ private:
         return st.Ok() ? op.id : -1;
     }
 
+    // The log rows written since the last call.
+    QList<AuditEntry> NewRows()
+    {
+        const QList<AuditEntry> rows = LoggedActions();
+        const QList<AuditEntry> fresh = rows.mid(m_logged);
+        m_logged = rows.size();
+        return fresh;
+    }
+    // The one row the last action wrote: who, what, which record, the changes.
+    void CheckRow(const QString& action, const QString& table, int record, const QList<AuditChange>& changes)
+    {
+        const QList<AuditEntry> rows = NewRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].action, action);
+        QCOMPARE(rows[0].table, table);
+        QCOMPARE(rows[0].record, QString::number(record));
+        QCOMPARE(rows[0].operId, 1);
+        QCOMPARE(rows[0].operName, QStringLiteral("admin"));
+        QCOMPARE(rows[0].changes, changes);
+    }
+
     std::unique_ptr<TestDataFolder> m_folder;
     CurrentOperator m_current;
+    qsizetype m_logged = 0;
 };
 
 void TestAdminRules::init()
@@ -51,6 +74,10 @@ void TestAdminRules::init()
     Clock::SetNow(QDateTime(QDate(2026, 5, 20), QTime(10, 0, 0)));
     m_folder = std::make_unique<TestDataFolder>();
     m_current = CurrentOperator();
+    m_logged = 0;
+    App::Operator() = CurrentOperator();
+    App::Operator().id = 1;
+    App::Operator().name = QStringLiteral("admin");
 }
 
 void TestAdminRules::cleanup()
@@ -198,8 +225,11 @@ void TestAdminRules::operatorRules()
     QCOMPARE(rules.Add(QString(), super).Message().text, QStringLiteral(" 用户名必须填写 "));
     QCOMPARE(rules.Add(QStringLiteral("admin"), super).Message().title, QStringLiteral("用户名不能重复"));
     QCOMPARE(rules.Add(QStringLiteral("wang"), std::nullopt).Message().text, QStringLiteral("请选择角色"));
+    QVERIFY(NewRows().isEmpty());  // refusals write nothing
     const Outcome<OperatorRecord> added = rules.Add(QStringLiteral("wang"), super);
     QVERIFY(added.done);
+    CheckRow(QStringLiteral("添加操作员"), QStringLiteral("USERS"), added.record.id,
+             {{QStringLiteral("用户名"), QString(), QStringLiteral("wang")}, {QStringLiteral("角色"), QString(), QStringLiteral("超级用户")}});
     QCOMPARE(Password::Verify(m_folder->Scalar(QStringLiteral("select PWD from USERS where USR_ID=?"), {added.record.id}),
                               QStringLiteral("480273")),
              Password::Check::Right);
@@ -211,14 +241,37 @@ void TestAdminRules::operatorRules()
     QVERIFY(rules.Edit(admin, QStringLiteral("boss"), clerk, true).done);
     QCOMPARE(m_folder->Scalar(QStringLiteral("select NAME || '/' || role_id || '/' || locked from USERS where USR_ID=1")),
              QStringLiteral("boss/1/0"));
+    // only what was stored: the super account's role and switch stayed
+    CheckRow(QStringLiteral("修改操作员"), QStringLiteral("USERS"), 1, {{QStringLiteral("用户名"), QStringLiteral("admin"), QStringLiteral("boss")}});
     QCOMPARE(rules.Edit(added.record, QStringLiteral("boss"), std::nullopt, false).Message().text,
              QStringLiteral("用户名:boss已存在"));
+    const Outcome<OperatorRecord> stopped = rules.Edit(added.record, QStringLiteral("wang"), clerk, true);
+    QVERIFY(stopped.done);
+    CheckRow(QStringLiteral("修改操作员"), QStringLiteral("USERS"), added.record.id,
+             {{QStringLiteral("角色"), QStringLiteral("超级用户"), QStringLiteral("x")}, {QStringLiteral("停用"), QStringLiteral("否"), QStringLiteral("是")}});
+    QVERIFY(rules.Edit(stopped.record, QStringLiteral("wang"), clerk, true).done);
+    QVERIFY(NewRows().isEmpty());  // saved as it was: nothing changed
 
     QCOMPARE(OperatorRules::CheckDelete(nullptr).text, QStringLiteral("请先选中要删除的用户！"));
     admin.name = QStringLiteral("boss");
     QCOMPARE(rules.Delete(admin).text, QStringLiteral("boss 是超级用户，不能删除!"));
-    QVERIFY(rules.Delete(added.record).Empty());
+    QVERIFY(NewRows().isEmpty());
+    QVERIFY(rules.Delete(stopped.record).Empty());
     QCOMPARE(m_folder->Scalar(QStringLiteral("select count(*) from USERS")), QStringLiteral("1"));
+    CheckRow(QStringLiteral("删除操作员"), QStringLiteral("USERS"), added.record.id,
+             {{QStringLiteral("用户名"), QStringLiteral("wang"), QString()}, {QStringLiteral("角色"), QStringLiteral("x"), QString()},
+              {QStringLiteral("停用"), QStringLiteral("是"), QString()}});
+
+    // a new password is said to be changed, never what it is
+    QCOMPARE(rules.ChangePassword(1, QStringLiteral("boss"), QStringLiteral("wrong"), QStringLiteral("n3w"), QStringLiteral("n3w")).done, false);
+    QVERIFY(NewRows().isEmpty());
+    QVERIFY(rules.ChangePassword(1, QStringLiteral("boss"), QStringLiteral("480273"), QStringLiteral("n3w"), QStringLiteral("n3w")).done);
+    CheckRow(QStringLiteral("修改操作员"), QStringLiteral("USERS"), 1, {{QStringLiteral("密码"), QString(), QStringLiteral("已修改")}});
+    QFile log(m_folder->File(QStringLiteral("audit.db")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    QVERIFY(!bytes.contains("n3w"));
+    QVERIFY(!bytes.contains("480273"));
 }
 
 void TestAdminRules::roleRules()
@@ -229,21 +282,44 @@ void TestAdminRules::roleRules()
     QVERIFY(lend.done);
     QCOMPARE(lend.record.name, QStringLiteral("借阅"));
     QVERIFY(lend.record.id > 1);
+    CheckRow(QStringLiteral("添加角色"), QStringLiteral("ROLES"), lend.record.id,
+             {{QStringLiteral("角色名称"), QString(), QStringLiteral("借阅")}, {QStringLiteral("权限"), QString(), QStringLiteral("48")}});
     QCOMPARE(rules.Save(nullptr, QStringLiteral("借阅"), 64).Message().title, QStringLiteral("角色名不能重复"));
     QCOMPARE(rules.Save(nullptr, QStringLiteral("柜台"), 48).Message().text,
              QStringLiteral("已经有“借阅” 这个角色和你要添加或修改的角色的权限完全一样"));
     // editing keeps its own name and value; the super role is never edited
     QVERIFY(rules.Save(&lend.record, QStringLiteral("借阅"), 48).done);
+    QVERIFY(NewRows().isEmpty());  // the refusals and a save of nothing new
     const RoleRecord super{1, QStringLiteral("超级用户"), 0xFFFFFFFFu};
     QCOMPARE(rules.Save(&super, QStringLiteral("x"), 1).Message().text, QStringLiteral("该角色不允许修改"));
+    QVERIFY(NewRows().isEmpty());
+
+    // a new name alone; then rights given and taken, named as the rights table names them
+    const QString name16 = m_folder->Scalar(QStringLiteral("select DESCRIB from POW where POW_VALUE=16"));
+    const QString name64 = m_folder->Scalar(QStringLiteral("select DESCRIB from POW where POW_VALUE=64"));
+    const QString name128 = m_folder->Scalar(QStringLiteral("select DESCRIB from POW where POW_VALUE=128"));
+    QVERIFY(!name16.isEmpty() && !name64.isEmpty() && !name128.isEmpty());
+    const Outcome<RoleRecord> renamed = rules.Save(&lend.record, QStringLiteral("借还"), 48);
+    QVERIFY(renamed.done);
+    CheckRow(QStringLiteral("修改角色"), QStringLiteral("ROLES"), lend.record.id,
+             {{QStringLiteral("角色名称"), QStringLiteral("借阅"), QStringLiteral("借还")}});
+    const Outcome<RoleRecord> rights = rules.Save(&renamed.record, QStringLiteral("借还"), 32 | 64 | 128);
+    QVERIFY(rights.done);
+    CheckRow(QStringLiteral("修改权限"), QStringLiteral("ROLES"), lend.record.id,
+             {{QStringLiteral("权限"), QStringLiteral("48"), QStringLiteral("224")},
+              {QStringLiteral("增加的权限"), QString(), name64 + QStringLiteral("、") + name128},
+              {QStringLiteral("去掉的权限"), name16, QString()}});
     QCOMPARE(m_folder->Scalar(QStringLiteral("select P_VALUE from ROLES where ROLE_ID=1")), QStringLiteral("4294967295"));
 
     QCOMPARE(rules.CheckDelete(&super).text, QStringLiteral("不能删除该角色"));
     QVERIFY(AddOperator(QStringLiteral("li"), QStringLiteral("p"), lend.record.id) > 0);
-    QCOMPARE(rules.Delete(lend.record).title, QStringLiteral("删除角色信息失败"));
+    QCOMPARE(rules.Delete(rights.record).title, QStringLiteral("删除角色信息失败"));
+    QVERIFY(NewRows().isEmpty());
     QCOMPARE(m_folder->Db().Execute(QStringLiteral("delete from USERS where NAME='li'")), 0);
-    QVERIFY(rules.Delete(lend.record).Empty());
+    QVERIFY(rules.Delete(rights.record).Empty());
     QCOMPARE(m_folder->Scalar(QStringLiteral("select count(*) from ROLES")), QStringLiteral("1"));
+    CheckRow(QStringLiteral("删除角色"), QStringLiteral("ROLES"), lend.record.id,
+             {{QStringLiteral("角色名称"), QStringLiteral("借还"), QString()}, {QStringLiteral("权限"), QStringLiteral("224"), QString()}});
 }
 
 // A role that exists already ends its guard cleanly: the outer transaction

@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 
 #include "admin/DatabaseRules.h"
+#include "audit/AuditDb.h"
+#include "audit/AuditLog.h"
 #include "common/Clock.h"
 #include "db/Backup.h"
 #include "db/Schema.h"
@@ -9,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The database page's decisions without the page: the operator's backup,
@@ -22,6 +25,9 @@ private slots:
         Clock::SetNow(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
         m_folder = std::make_unique<TestDataFolder>();
         QCOMPARE(Db().Execute(QStringLiteral("insert into sysParm(sysParmValue) values('live')")), 0);
+        App::Operator() = CurrentOperator();
+        App::Operator().id = 2;
+        App::Operator().name = QStringLiteral("小李");
     }
     void cleanup()
     {
@@ -30,6 +36,7 @@ private slots:
     }
 
     void backupNeedsItsRightAndMakesTheFolder();
+    void dailyCopyIsLoggedAsTheProgramsOwn();
     void restoreRefused_data();
     void restoreRefused();
     void twoRestoresInADayLeaveTwoSafetyCopies();
@@ -58,6 +65,14 @@ private:
         copy.Close();
         return file;
     }
+    // The log's rows as (operator id, operator, action, table, record).
+    static QStringList Logged()
+    {
+        QStringList rows;
+        for (const AuditEntry& e : LoggedActions())
+            rows << QStringLiteral("%1|%2|%3|%4|%5").arg(e.operId).arg(e.operName, e.action, e.table, e.record);
+        return rows;
+    }
     std::unique_ptr<TestDataFolder> m_folder;
 };
 
@@ -77,6 +92,8 @@ void TestDatabaseRules::backupNeedsItsRightAndMakesTheFolder()
     QCOMPARE(out.Message().title, QStringLiteral("备份成功"));
     QCOMPARE(out.Message().text, QStringLiteral("备份为：%1").arg(QDir::toNativeSeparators(out.record)));
     QVERIFY(Backup::CheckSource(out.record) == 0);
+    const QString made = QStringLiteral("2|小李|备份数据库||") + QDir::toNativeSeparators(out.record);
+    QCOMPARE(Logged(), QStringList{made});  // the refusal wrote nothing
 
     // a folder that cannot be made is the backup's failure, with why
     QFile blocker(m_folder->File(QStringLiteral("usb")));
@@ -86,6 +103,29 @@ void TestDatabaseRules::backupNeedsItsRightAndMakesTheFolder()
     QVERIFY(!failed.done);
     QVERIFY2(failed.Message().text.startsWith(QStringLiteral("数据库手动备份失败\r\n创建路径")), qPrintable(failed.Message().text));
     QCOMPARE(failed.Message().title, QStringLiteral("提示"));
+    QCOMPARE(Logged(), QStringList{made});
+}
+
+void TestDatabaseRules::dailyCopyIsLoggedAsTheProgramsOwn()
+{
+    const QString folder = BackupFolder() + QStringLiteral("/");
+    const Backup::Outcome made = DatabaseRules::DailyBackUp(App::DatabasePath(), folder, m_folder->Folder());
+    QVERIFY(made.copied);
+    const QStringList logged{QStringLiteral("0|系统|备份数据库||") + QDir::toNativeSeparators(made.file)};
+    QCOMPARE(Logged(), logged);
+    // the day's file is there: nothing copied, nothing logged
+    QVERIFY(!DatabaseRules::DailyBackUp(App::DatabasePath(), folder, m_folder->Folder()).copied);
+    QCOMPARE(Logged(), logged);
+
+    // the row goes to the folder the copy was started for, whatever is current when it ends
+    QTemporaryDir started;
+    QVERIFY(QFile::remove(made.file));
+    QVERIFY(DatabaseRules::DailyBackUp(App::DatabasePath(), folder, started.path() + u'/').copied);
+    QCOMPARE(Logged(), logged);
+    QList<AuditEntry> there;
+    QVERIFY(AuditStore(AuditDb::PathIn(started.path() + u'/')).Load(QStringLiteral("0"), QStringLiteral("9"), there));
+    QCOMPARE(there.size(), 1);
+    QCOMPARE(there[0].action, QStringLiteral("备份数据库"));
 }
 
 void TestDatabaseRules::restoreRefused_data()
@@ -123,6 +163,7 @@ void TestDatabaseRules::restoreRefused()
     QCOMPARE(Q(QStringLiteral("select sysParmValue from sysParm")), QStringLiteral("live"));
     QCOMPARE(Db().OpenCount(), openings);
     QCOMPARE(SafetyCopies(), QStringList{});
+    QCOMPARE(Logged(), QStringList{});
 }
 
 void TestDatabaseRules::twoRestoresInADayLeaveTwoSafetyCopies()
@@ -152,6 +193,9 @@ void TestDatabaseRules::twoRestoresInADayLeaveTwoSafetyCopies()
     const auto rows = copy.Query(QStringLiteral("select sysParmValue from sysParm"));
     QVERIFY(rows && rows->Rows() == 1);
     QCOMPARE(rows->Cell(1, 0), QStringLiteral("first"));
+    // the log is a file of its own: the second restore kept the first one's row
+    QCOMPARE(Logged(), (QStringList{QStringLiteral("2|小李|恢复数据库||") + QDir::toNativeSeparators(first),
+                                    QStringLiteral("2|小李|恢复数据库||") + QDir::toNativeSeparators(second)}));
 }
 
 void TestDatabaseRules::olderFileIsUpgradedAtOnce()
@@ -189,6 +233,7 @@ void TestDatabaseRules::failedUpgradePutsTheLiveFileBack()
     QCOMPARE(Db().GetVersion(version), 0);
     QCOMPARE(version, Schema::kCurrentVersion);
     QCOMPARE(Q(QStringLiteral("select count(*) from sqlite_master where name='tmp_bookCls'")), QStringLiteral("0"));
+    QCOMPARE(Logged(), QStringList{});
 }
 
 void TestDatabaseRules::operatorIsReadAgain()

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "admin/DataCheckRules.h"
+#include "audit/AuditLog.h"
 
 #include <QDir>
 #include <QTest>
@@ -10,7 +11,13 @@
 class TestDataCheck : public QObject {
     Q_OBJECT
 private slots:
-    void init() { m_folder = std::make_unique<TestDataFolder>(); }
+    void init()
+    {
+        m_folder = std::make_unique<TestDataFolder>();
+        App::Operator() = CurrentOperator();
+        App::Operator().id = 1;
+        App::Operator().name = QStringLiteral("admin");
+    }
     void cleanup() { m_folder.reset(); }
 
     void aSoundFileReportsNothing();
@@ -95,6 +102,16 @@ void TestDataCheck::repairRecountsCopiesOutOnly()
     QCOMPARE(Q(QStringLiteral("select group_concat(book_ijcs||'/'||book_iscs) from bookInfo")), QStringLiteral("1/1,0/4"));
     const QStringList copies = QDir(backups).entryList({QStringLiteral("*_CHECK_REPAIR_093015.bak")}, QDir::Files);
     QCOMPARE(copies.size(), 1);
+    // one row naming the books mended, as the check reported them
+    const QList<AuditEntry> logged = LoggedActions();
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged[0].action, QStringLiteral("数据检查修复"));
+    QCOMPARE(logged[0].operName, QStringLiteral("admin"));
+    QCOMPARE(logged[0].record, QString());
+    QCOMPARE(logged[0].changes.size(), 2);
+    QCOMPARE(logged[0].changes[0], (AuditChange{QStringLiteral("借出数"), QStringLiteral("《围城》(B1) 借出数 3，未还借阅 1"),
+                                                QStringLiteral("已按未还借阅重新计算")}));
+    QVERIFY(logged[0].changes[1].before.endsWith(QStringLiteral("借出数 -1，未还借阅 0")));
     // the sold count is only reported
     const auto after = DataCheckRules(Db()).Check();
     QCOMPARE(after.record.size(), 1);
@@ -113,6 +130,7 @@ void TestDataCheck::noSafetyCopyNoRepair()
     QVERIFY(!out.done);
     QCOMPARE(out.Message().title, QStringLiteral("数据修复"));
     QCOMPARE(Q(QStringLiteral("select book_ijcs from bookInfo where book_id=1")), QStringLiteral("3"));
+    QVERIFY(LoggedActions().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDataCheck)

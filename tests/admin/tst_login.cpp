@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
+#include "audit/AuditLog.h"
 
 #include "app/Startup.h"
 #include "common/Clock.h"
@@ -363,6 +364,12 @@ void TestLogin::dailyBackupOncePerDay()
     QVERIFY(tables);
     QCOMPARE(tables->Cell(1, 0), QStringLiteral("27"));  // 22 tables, 4 views, sqlite_sequence
     QVERIFY(m_prompt->boxes.isEmpty());
+    // one copy made, one row: the program's, before anyone logged in
+    const QList<AuditEntry> logged = LoggedActions();
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged[0].action, QStringLiteral("备份数据库"));
+    QCOMPARE(logged[0].operName, QStringLiteral("系统"));
+    QCOMPARE(logged[0].record, QDir::toNativeSeparators(file));
 }
 
 QTEST_MAIN(TestLogin)

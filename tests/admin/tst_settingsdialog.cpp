@@ -4,6 +4,7 @@
 
 #include "admin/CDlgLogin.h"
 #include "admin/CDlgSysSettings.h"
+#include "audit/AuditLog.h"
 #include "catalogue/BookSearchIndex.h"
 #include "db/Backup.h"
 #include "membership/MemberCache.h"
@@ -71,6 +72,22 @@ private:
         In<QPushButton>(dlg, "btnRestore")->click();
         QVERIFY(watch.Ran());
     }
+    // The log's rows as "action table", in order.
+    static QStringList LoggedKinds()
+    {
+        QStringList kinds;
+        for (const AuditEntry& e : LoggedActions())
+            kinds << e.action + u' ' + e.table;
+        return kinds;
+    }
+    // The after of a logged change to `field` (a cfg.ini key matches without case).
+    static QString After(const AuditEntry& e, const QString& field)
+    {
+        for (const AuditChange& c : e.changes)
+            if (c.field.compare(field, Qt::CaseInsensitive) == 0)
+                return c.after;
+        return QStringLiteral("<none>");
+    }
     std::unique_ptr<CounterDesk> m_desk;
 };
 
@@ -115,6 +132,18 @@ void TestSettingsDialog::savesFromBothPages()
     QCOMPARE(App::Cfg().Text(Cfg::HolidayBkAdd), QStringLiteral("1.00"));
     QCOMPARE(App::Cfg().Text(Cfg::EditAuthor), QStringLiteral("1"));
     QCOMPARE(m_desk->Q(QStringLiteral("select sysParmValue from sysParm where sysParmId=2")), QStringLiteral("新馆"));
+    // a row per save and file changed, by the operator, with what changed
+    const QString saved = QStringLiteral("保存设置 ");
+    QCOMPARE(LoggedKinds(), (QStringList{saved + QStringLiteral("cfg.ini"), saved + QStringLiteral("cfg.ini"),
+                                         saved + QStringLiteral("sysParm")}));
+    const QList<AuditEntry> logged = LoggedActions();
+    QCOMPARE(logged[0].operName, QStringLiteral("管理员"));
+    QCOMPARE(After(logged[0], QStringLiteral("WARNING/MEM")), QStringLiteral("7"));
+    QCOMPARE(After(logged[0], QStringLiteral("holiday/use")), QStringLiteral("<none>"));
+    QCOMPARE(After(logged[1], QStringLiteral("holiday/use")), QStringLiteral("1"));
+    QCOMPARE(After(logged[1], QStringLiteral("bookedit/author")), QStringLiteral("1"));
+    QCOMPARE(After(logged[1], QStringLiteral("app/title")), QStringLiteral("新馆"));
+    QCOMPARE(logged[2].changes, (QList<AuditChange>{{QStringLiteral("书馆名称"), QStringLiteral("老馆"), QStringLiteral("新馆")}}));
 }
 
 void TestSettingsDialog::withoutTheRightNothingChanges()
@@ -136,6 +165,7 @@ void TestSettingsDialog::withoutTheRightNothingChanges()
     m_desk->window->OnCommand(CVellumstackDlg::CommandOfItem(QStringLiteral("btnSettings")));
     QCOMPARE(m_desk->window->LibraryName(), QStringLiteral("老馆"));
     QCOMPARE(m_desk->Q(QStringLiteral("select sysParmValue from sysParm where sysParmId=2")), QStringLiteral("老馆"));
+    QCOMPARE(LoggedKinds(), QStringList{});
 }
 
 void TestSettingsDialog::databasePageSwitchesFolderAndBackup()
@@ -174,6 +204,14 @@ void TestSettingsDialog::databasePageSwitchesFolderAndBackup()
                  QStringLiteral("备份为：%1").arg(QDir::toNativeSeparators(chosen + QStringLiteral("/manual_20261214.bak"))));
     });
     QVERIFY(Backup::CheckSource(chosen + QStringLiteral("/manual_20261214.bak")) == 0);
+    // the switch and the folder are saves of their own, each its one key
+    QCOMPARE(LoggedKinds(), (QStringList{QStringLiteral("保存设置 cfg.ini"), QStringLiteral("保存设置 cfg.ini"),
+                                         QStringLiteral("备份数据库 ")}));
+    const QList<AuditEntry> logged = LoggedActions();
+    QCOMPARE(logged[0].changes, (QList<AuditChange>{{QStringLiteral("db/autoBk"), QStringLiteral("0"), QStringLiteral("1")}}));
+    QCOMPARE(logged[1].changes.size(), 1);
+    QCOMPARE(After(logged[1], QStringLiteral("db/bkPath")), QDir::toNativeSeparators(chosen));
+    QCOMPARE(logged[2].record, QDir::toNativeSeparators(chosen + QStringLiteral("/manual_20261214.bak")));
 }
 
 void TestSettingsDialog::restoreRefusedWhileACartWaits()

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "admin/SettingsRules.h"
+#include "audit/AuditLog.h"
 #include "session/Config.h"
 #include "session/Permissions.h"
 #include "session/SysParmStore.h"
@@ -34,6 +35,8 @@ private slots:
     void savedInBothPlaces_data();
     void savedInBothPlaces();
     void aFailedWriteIsNamed();
+    void aSaveLogsWhatItChanged_data();
+    void aSaveLogsWhatItChanged();
 
 private:
     CDBLocal& Db() { return m_folder->Db(); }
@@ -173,6 +176,57 @@ void TestSettingsRules::aFailedWriteIsNamed()
     QCOMPARE(out.record.value(2), QStringLiteral("新馆"));
     QCOMPARE(Rows().value(2), QStringLiteral("新馆"));
     QVERIFY(out.Message().text.contains(QStringLiteral("设置文件无法写入")));
+}
+
+void TestSettingsRules::aSaveLogsWhatItChanged_data()
+{
+    QTest::addColumn<QByteArray>("before");  // cfg.ini
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("name");       // sysParm row 2 afterwards
+    QTest::addColumn<QStringList>("rows");   // table: changes
+    const QByteArray base = "[WARNING]\r\nMEM=0\r\n[db]\r\nbkPath=/mnt\r\n";
+    QTest::newRow("nothing changed") << base << base << "老馆" << QStringList{};
+    // a key spelt in another case is the same key
+    QTest::newRow("changed, added, gone")
+        << base << QByteArray("[warning]\r\nmem=7\r\n[holiday]\r\nuse=1\r\n") << "老馆"
+        << QStringList{QStringLiteral("cfg.ini: warning/mem: 0 → 7；holiday/use:  → 1；db/bkPath: /mnt → ")};
+    QTest::newRow("a row only") << base << base << "新馆" << QStringList{QStringLiteral("sysParm: 书馆名称: 老馆 → 新馆")};
+    QTest::newRow("both, and the password never shown")
+        << base << base + "[security]\r\ninitialPassword=s3cret\r\n" << "新馆"
+        << QStringList{QStringLiteral("cfg.ini: security/initialPassword:  → 已修改"),
+                       QStringLiteral("sysParm: 书馆名称: 老馆 → 新馆")};
+}
+
+void TestSettingsRules::aSaveLogsWhatItChanged()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, name);
+    QFETCH(QStringList, rows);
+    App::Operator() = CurrentOperator();
+    App::Operator().id = 4;
+    App::Operator().name = QStringLiteral("小周");
+    const auto write = [this](const QByteArray& text) {
+        QFile f(m_cfg->Path());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(before);
+    const SettingsRules rules(Db());
+    const SettingsSnapshot was = rules.Snapshot(*m_cfg);
+    write(after);
+    QVERIFY(SysParmStore(Db()).WriteRows({{2, name}}));
+    SettingsRules::RecordSave(was, rules.Snapshot(*m_cfg));
+    QStringList logged;
+    for (const AuditEntry& e : LoggedActions()) {
+        QCOMPARE(e.action, QStringLiteral("保存设置"));
+        QCOMPARE(e.operName, QStringLiteral("小周"));
+        QCOMPARE(e.record, QString());
+        logged << e.table + QStringLiteral(": ") + e.ChangesText();
+    }
+    QCOMPARE(logged, rows);
+    QFile log(m_folder->File(QStringLiteral("audit.db")));
+    QVERIFY(!log.open(QIODevice::ReadOnly) || !log.readAll().contains("s3cret"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsRules)

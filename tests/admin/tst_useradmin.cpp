@@ -9,6 +9,7 @@
 #include "admin/CDlgUserRoleManage.h"
 #include "admin/OperatorStore.h"
 #include "admin/PermissionBoxes.h"
+#include "audit/AuditLog.h"
 #include "session/Permissions.h"
 
 #include <QCheckBox>
@@ -218,10 +219,15 @@ void TestUserAdmin::deleteAnOperatorAfterConfirmation()
     Click(&dlg, "btnUserDelete");  // answered No
     QCOMPARE(m_prompt->LastText(), QStringLiteral("是否要删除用户：temp"));
     QCOMPARE(Count("USERS"), QStringLiteral("2"));
+    QVERIFY(LoggedActions().isEmpty());  // "no" deletes nothing and logs nothing
     m_prompt->Reply(true);
     Click(&dlg, "btnUserDelete");
     QCOMPARE(Count("USERS"), QStringLiteral("1"));
     QCOMPARE(dlg.findChild<QListWidget*>(QStringLiteral("users"))->count(), 1);
+    const QList<AuditEntry> logged = LoggedActions();
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged[0].action + u' ' + logged[0].table + u' ' + logged[0].changes.first().before,
+             QStringLiteral("删除操作员 USERS temp"));
 }
 
 void TestUserAdmin::newOperatorLogsInWithTheInitialPassword()

@@ -20,6 +20,7 @@ private slots:
     void keepsOtherLinesAndMatchesCaseInsensitively();
     void valueCannotStartANewLine();
     void severalKeysInOneWrite();
+    void readAllListsEveryKeyOnce();
     void numbersFollowTheNumericRule();
     void unreadableFileGivesDefaultsAndIsNotOverwritten();
     void concurrentWritersLoseNothing();
@@ -136,6 +137,23 @@ void TestIniFile::severalKeysInOneWrite()
     QVERIFY(QDir().mkpath(Path()));
     QVERIFY(!Ini::WriteAll(Path(), {{QStringLiteral("app"), QStringLiteral("title"), QStringLiteral("x")}}));
     QVERIFY(QFileInfo(Path()).isDir());
+}
+
+void TestIniFile::readAllListsEveryKeyOnce()
+{
+    QVERIFY(Ini::ReadAll(Path()).isEmpty());  // no file yet
+    QFile f(Path());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // a comment, a key twice (in two spellings of its section), an escaped name
+    f.write("; by hand\r\n[Warning]\r\nmem = 7 \r\n[holiday]\r\nuse=1\r\n[WARNING]\r\nMEM=8\r\n"
+            "[login]\r\na\\=b=600\r\n");
+    f.close();
+    QStringList seen;
+    for (const Ini::Entry& e : Ini::ReadAll(Path()))
+        seen << e.section + u'/' + e.key + u'=' + e.value;
+    // what Read answers for each: the first of a key
+    QCOMPARE(seen, (QStringList{QStringLiteral("Warning/mem=7"), QStringLiteral("holiday/use=1"), QStringLiteral("login/a=b=600")}));
+    QCOMPARE(Ini::Read(Path(), QStringLiteral("warning"), QStringLiteral("mem")), QStringLiteral("7"));
 }
 
 void TestIniFile::valueCannotStartANewLine()

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "audit/AuditLog.h"
 #include "catalogue/BookStore.h"
 #include "circulation/SaleStore.h"
 #include "common/Clock.h"
@@ -79,6 +80,9 @@ void TestMoneyQueries::init()
 {
     m_folder = std::make_unique<TestDataFolder>();
     Clock::SetNow(QDateTime(QDate(2024, 3, 11), QTime(10, 20, 30)));
+    App::Operator() = CurrentOperator();
+    App::Operator().id = 1;
+    App::Operator().name = QStringLiteral("admin");
     Exec(QStringLiteral("insert into member(mem_cId,mem_xm,mem_srm,mem_zhuangtai,mem_zhye) values"
                         "('C001','张三','zs',0,0),('C002','张三丰','zsf',0,0)"));
     Exec(QStringLiteral("insert into yajin(mem_id,yj_je,yj_zht,yj_sOper) values(2,30,0,1)"));
@@ -359,8 +363,18 @@ void TestMoneyQueries::saleReturn()
         QCOMPARE(stored, QStringLiteral("0|0.0||0|"));
         QCOMPARE(copies, QStringLiteral("2"));
         QCOMPARE(booked, QString());
+        QVERIFY(LoggedActions().isEmpty());
         return;
     }
+    const QList<AuditEntry> logged = LoggedActions();
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged[0].action, QStringLiteral("销售退货"));
+    QCOMPARE(logged[0].table, QStringLiteral("BookSale"));
+    QCOMPARE(logged[0].record, QString::number(sale));
+    QCOMPARE(logged[0].operName, QStringLiteral("admin"));
+    QCOMPARE(logged[0].changes, (QList<AuditChange>{{QStringLiteral("状态"), QStringLiteral("已售"), QStringLiteral("已退")},
+                                                    {QStringLiteral("退款"), QString(), Money::FromText(refund).Text()},
+                                                    {QStringLiteral("退货原因"), QString(), QStringLiteral("破损")}}));
     QCOMPARE(stored, QStringLiteral("1|%1|2024-03-11 10:20|1|破损").arg(Money::FromText(refund).Stored(), 0, 'f', 1));
     QCOMPARE(copies, QStringLiteral("1"));  // one copy back in stock
     QCOMPARE(booked, ledger);                // a refund of 0 books nothing
@@ -387,6 +401,7 @@ void TestMoneyQueries::aSaleIsReturnedOnce()
     QCOMPARE(stale.Message().title, QStringLiteral("退书失败"));
     QCOMPARE(Q(QStringLiteral("select book_iscs from bookinfo where book_id=?"), {m_wc}), QStringLiteral("1"));
     QCOMPARE(Q(QStringLiteral("select count(*)||'|'||sum(xianjin) from liushui")), QStringLiteral("1|4.0"));
+    QCOMPARE(LoggedActions().size(), 1);  // the refused returns wrote nothing
 }
 
 QTEST_GUILESS_MAIN(TestMoneyQueries)

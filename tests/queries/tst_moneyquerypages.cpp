@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "app/Modules.h"
+#include "audit/AuditLog.h"
 #include "catalogue/BookStore.h"
 #include "circulation/CartState.h"
 #include "circulation/SaleStore.h"
@@ -272,6 +273,10 @@ void TestMoneyQueryPages::returningASale()
     QCOMPARE(Q(QStringLiteral("select bs_zht||'|'||bs_memo from booksale where bs_id=1")), QStringLiteral("1|多买了"));
     QCOMPARE(Q(QStringLiteral("select book_iscs from bookinfo")), QStringLiteral("1"));
     QCOMPARE(Q(QStringLiteral("select count(*) from liushui")), QStringLiteral("0"));
+    const QList<AuditEntry> logged = LoggedActions();  // the refused refund wrote nothing
+    QCOMPARE(logged.size(), 1);
+    QCOMPARE(logged[0].action + u' ' + logged[0].record + u' ' + logged[0].ChangesText(),
+             QStringLiteral("销售退货 1 状态: 已售 → 已退；退款:  → 0.00；退货原因:  → 多买了"));
 
     // once only
     grid->SelectRow(0);
