@@ -4,7 +4,7 @@ SANITIZE_DIR ?= build-sanitize
 TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitize test-tsan bench crash-test fuzz clean
+.PHONY: all deps configure build run test package test-sanitize test-tsan bench crash-test fuzz clean
 
 all: build
 
@@ -24,6 +24,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The Debian package of the build folder's program, quillory_<version>_<arch>.deb
+# in $(BUILD_DIR) (CPack; dependencies from dpkg-shlibdeps).
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer in
 # its own folder, without the benchmarks. The first finding fails the test,

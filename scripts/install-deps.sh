@@ -26,6 +26,9 @@ packages=(
   # openpyxl and xlrd and make the office-suite-like ones with xlwt
   libxlsxwriter-dev libzip-dev libexpat1-dev libfreexl-dev
   python3 python3-openpyxl python3-xlrd python3-xlwt
+  # `make package` and its test: CPack's DEB generator with dpkg-shlibdeps
+  # (dpkg-dev, file), the menu entry's and metadata's validators
+  dpkg-dev file desktop-file-utils appstream
   # `make fuzz`: clang with its libFuzzer and sanitizer runtimes (Debian's
   # clang 14); zlib for the target that zips its own packages
   clang libclang-rt-14-dev zlib1g-dev

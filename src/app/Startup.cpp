@@ -22,7 +22,8 @@ QString Startup::ResolveProgramFolder(const QString& dataDirOption, const QStrin
     QString folder;
     if (!dataDirOption.isEmpty()) {
         folder = QFileInfo(dataDirOption).absoluteFilePath();
-    } else if (QFileInfo(executableFolder).isDir() && QFileInfo(executableFolder).isWritable()) {
+    } else if (QFileInfo(executableFolder).isDir() && QFileInfo(executableFolder).isWritable()
+               && QFileInfo::exists(QDir(executableFolder).filePath(QString::fromLatin1(kPortableMarker)))) {
         folder = executableFolder;
     } else {
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -37,6 +38,13 @@ QString Startup::ResolveProgramFolder(const QString& dataDirOption, const QStrin
     if (!folder.endsWith(u'/'))
         folder += u'/';
     return folder;
+}
+
+QString Startup::ResolveSharedFolder(const QString& executableFolder)
+{
+    const QString shared =
+        QDir::cleanPath(QDir(executableFolder).absoluteFilePath(QStringLiteral(QUILLORY_SHARED_FROM_BIN)));
+    return QFileInfo(shared).isDir() ? shared + u'/' : QString();
 }
 
 Startup::UpdaterResult Startup::LaunchUpdater(const QString& folder)

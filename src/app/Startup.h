@@ -9,12 +9,22 @@ class CfgIni;
 // The steps of start-up that need no window.
 namespace Startup {
 
-// --data-dir wins; otherwise the executable's folder when it is writable
-// (a portable installation), else the per-user data folder. Created when
-// missing; the result ends in "/". Empty when no folder can be made; then
-// `failedFolder` (when given) names the folder that could not be made.
+// The file beside the executable that makes its folder a portable
+// installation (the build folder has it; an installed program does not).
+inline constexpr const char* kPortableMarker = "portable";
+
+// --data-dir wins; otherwise the executable's folder when it holds the
+// portable marker and is writable, else the per-user data folder. An
+// installed program thus never writes beside itself, even when run as root.
+// Created when missing; the result ends in "/". Empty when no folder can be
+// made; then `failedFolder` (when given) names the folder that could not be made.
 QString ResolveProgramFolder(const QString& dataDirOption, const QString& executableFolder,
                              QString* failedFolder = nullptr);
+
+// The installed read-only files (skin/): share/quillory under the prefix the
+// executable's folder belongs to, found relative to it so a moved prefix
+// still works. Empty when there is none (the build folder); the result ends in "/".
+QString ResolveSharedFolder(const QString& executableFolder);
 
 enum class UpdaterResult {
     NotPresent,

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QIcon>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,6 +37,9 @@ int main(int argc, char* argv[])
     InstallQtTranslations(app);
     QApplication::setApplicationName(QStringLiteral("quillory"));
     QApplication::setApplicationVersion(QString::fromLatin1(App::kVersion));
+    // the menu entry's name and icon are the windows' too
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quillory.Quillory"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillory")));
     WidgetPrompt prompt;
     Prompt::Install(&prompt);
     // a log that cannot be written is said once, after what the action itself says
@@ -77,6 +81,7 @@ int main(int argc, char* argv[])
     instance.SetActivationHandler(ActivateTaggedWindow);
 
     App::SetProgramFolder(folder);
+    App::SetSharedFolder(Startup::ResolveSharedFolder(QApplication::applicationDirPath()));
     if (Startup::LaunchUpdater(folder) == Startup::UpdaterResult::TakesOver)
         return 0;
 

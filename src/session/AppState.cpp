@@ -4,6 +4,7 @@
 
 namespace {
 QString g_folder;
+QString g_shared;
 CDBLocal* g_db = nullptr;
 CurrentOperator g_operator;
 }
@@ -15,6 +16,14 @@ void App::SetProgramFolder(const QString& folder)
     g_folder = folder;
     if (!g_folder.isEmpty() && !g_folder.endsWith(u'/'))
         g_folder += u'/';
+}
+
+const QString& App::SharedFolder() { return g_shared; }
+void App::SetSharedFolder(const QString& folder)
+{
+    g_shared = folder;
+    if (!g_shared.isEmpty() && !g_shared.endsWith(u'/'))
+        g_shared += u'/';
 }
 
 QString App::ConfigPath() { return g_folder + QString::fromUtf8(kConfigFile); }

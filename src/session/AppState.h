@@ -25,6 +25,9 @@ inline constexpr const char* kVersion = "1.98";
 // The data folder, always ending in "/".
 const QString& ProgramFolder();
 void SetProgramFolder(const QString& folder);
+// The installed read-only files, ending in "/"; empty when not installed.
+const QString& SharedFolder();
+void SetSharedFolder(const QString& folder);
 QString ConfigPath();
 QString DatabasePath();
 CfgIni Cfg();

@@ -225,11 +225,22 @@ CXMLWnd::CXMLWnd(const QString& skinFile, QWidget* parent) : QWidget(parent)
     Load(skinFile);
 }
 
+QString CXMLWnd::SkinPath(const QString& skinFile)
+{
+    for (const QString& folder : {App::ProgramFolder(), App::SharedFolder()}) {
+        if (folder.isEmpty())
+            continue;
+        const QString path = folder + QStringLiteral("skin/") + skinFile;
+        if (QFile::exists(path))
+            return path;
+    }
+    InitSkinResources();
+    return QStringLiteral(":/skin/") + skinFile;
+}
+
 bool CXMLWnd::Load(const QString& skinFile)
 {
-    QFile file(App::ProgramFolder() + QStringLiteral("skin/") + skinFile);
-    if (!file.exists())
-        file.setFileName(QStringLiteral(":/skin/") + skinFile);
+    QFile file(SkinPath(skinFile));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QXmlStreamReader xml(&file);

@@ -7,7 +7,8 @@ class QTreeWidgetItem;
 
 // A pane built from one of our skin files: a navigation tree or a tool bar.
 // The file is looked up in the program folder's "skin/" first, then in the
-// copies built into the program; found nowhere, the pane stays empty. The
+// installed one, then in the copies built into the program; found nowhere,
+// the pane stays empty. The
 // program knows the items only by their names and reports their events.
 class CXMLWnd : public QWidget {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
     QWidget* Item(const QString& name) const { return m_items.value(name); }
     QTreeWidget* Tree() const { return m_tree; }
     QTreeWidgetItem* TreeNode(const QString& name) const;
+
+    // The file a pane of this skin file is built from, as the lookup above finds it.
+    static QString SkinPath(const QString& skinFile);
 
     static QString MarkupToHtml(const QString& markup);
     static QString MarkupToPlain(const QString& markup);

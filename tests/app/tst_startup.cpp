@@ -22,7 +22,10 @@
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
+    void programFolderChoice_data();
     void programFolderChoice();
+    void unusableProgramFolderIsNamed();
+    void sharedFolderRelativeToTheExecutable();
     void newFolderGetsDatabaseAtCurrentVersion();
     void foreignFileIsRefusedUntouched_data();
     void foreignFileIsRefusedUntouched();
@@ -57,16 +60,52 @@ bool TestStartup::WaitFor(const std::function<bool()>& condition, int ms)
     return true;
 }
 
+void TestStartup::programFolderChoice_data()
+{
+    QTest::addColumn<bool>("option");
+    QTest::addColumn<bool>("marker");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("--data-dir") << true << false << "option";
+    QTest::newRow("--data-dir beside the marker") << true << true << "option";
+    QTest::newRow("portable: the marker beside the executable") << false << true << "executable";
+    // an installed program, even one run as root, never writes beside itself
+    QTest::newRow("installed: no marker") << false << false << "per-user";
+}
+
 void TestStartup::programFolderChoice()
 {
+    QFETCH(bool, option);
+    QFETCH(bool, marker);
+    QFETCH(QString, expected);
     QTemporaryDir dir;
-    const QString option = dir.filePath(QStringLiteral("data/inner"));
-    const QString chosen = Startup::ResolveProgramFolder(option, dir.path());
-    QCOMPARE(chosen, QDir::cleanPath(option) + u'/');
+    const QString executableFolder = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(executableFolder));
+    if (marker) {
+        QFile file(executableFolder + QStringLiteral("/portable"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString dataDir = dir.filePath(QStringLiteral("data/inner"));
+    const QString perUser = dir.filePath(QStringLiteral("home-data"));
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", perUser.toLocal8Bit());
+    const QString chosen = Startup::ResolveProgramFolder(option ? dataDir : QString(), executableFolder);
+    if (hadDataHome)
+        qputenv("XDG_DATA_HOME", oldDataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    const QString wanted = expected == QStringLiteral("option")       ? dataDir
+                           : expected == QStringLiteral("executable") ? executableFolder
+                                                                      : perUser + u'/' + QCoreApplication::applicationName();
+    QCOMPARE(chosen, QDir::cleanPath(wanted) + u'/');
     QVERIFY(QFileInfo(chosen).isDir());
-    // without the option a writable executable folder is a portable installation
-    QCOMPARE(Startup::ResolveProgramFolder(QString(), dir.path()), dir.path() + u'/');
+    QCOMPARE(QDir(executableFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             marker ? QStringList{QStringLiteral("portable")} : QStringList());
+}
 
+void TestStartup::unusableProgramFolderIsNamed()
+{
+    QTemporaryDir dir;
     // a folder that cannot be made is named (a file stands where its parent should be)
     QFile blocker(dir.filePath(QStringLiteral("file")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -75,6 +114,21 @@ void TestStartup::programFolderChoice()
     QString failed;
     QCOMPARE(Startup::ResolveProgramFolder(impossible, dir.path(), &failed), QString());
     QCOMPARE(failed, QDir::toNativeSeparators(impossible));
+}
+
+void TestStartup::sharedFolderRelativeToTheExecutable()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("prefix/bin"))));
+    // the build folder: nothing installed beside it
+    QCOMPARE(Startup::ResolveSharedFolder(dir.filePath(QStringLiteral("prefix/bin"))), QString());
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("prefix/share/quillory/skin"))));
+    QCOMPARE(Startup::ResolveSharedFolder(dir.filePath(QStringLiteral("prefix/bin"))),
+             dir.filePath(QStringLiteral("prefix/share/quillory/")));
+    // a moved prefix takes its files along
+    QVERIFY(QDir().rename(dir.filePath(QStringLiteral("prefix")), dir.filePath(QStringLiteral("moved"))));
+    QCOMPARE(Startup::ResolveSharedFolder(dir.filePath(QStringLiteral("moved/bin"))),
+             dir.filePath(QStringLiteral("moved/share/quillory/")));
 }
 
 void TestStartup::newFolderGetsDatabaseAtCurrentVersion()

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -54,7 +55,8 @@ private slots:
     void init();
     void cleanup();
     void panesComeFromTheSkinFiles();
-    void skinInTheProgramFolderWins();
+    void skinFolderOrder_data();
+    void skinFolderOrder();
     void oneTabPerModule();
     void returnAndRenewShareOnePage();
     void closedTabMakesAFreshPage();
@@ -180,16 +182,40 @@ void TestMainWindow::panesComeFromTheSkinFiles()
     QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnCar")), QStringLiteral("小推车(0)"));
 }
 
-void TestMainWindow::skinInTheProgramFolderWins()
+void TestMainWindow::skinFolderOrder_data()
 {
-    QVERIFY(QDir().mkpath(App::ProgramFolder() + QStringLiteral("skin")));
-    QFile own(App::ProgramFolder() + QStringLiteral("skin/top.xml"));
-    QVERIFY(own.open(QIODevice::WriteOnly));
-    own.write("<skin kind=\"toolbar\"><label name=\"usrLogin\"/><button name=\"btnExit\" label=\"下班\"/></skin>");
-    own.close();
+    QTest::addColumn<QString>("dataLabel");       // "" = no top.xml in the data folder
+    QTest::addColumn<QString>("installedLabel");  // "" = no top.xml installed
+    QTest::addColumn<QString>("shown");           // "" = the built-in one
+    QTest::newRow("the data folder's") << "下班" << "" << "下班";
+    QTest::newRow("the data folder's over the installed one") << "下班" << "离开" << "下班";
+    QTest::newRow("the installed one over the built-in one") << "" << "离开" << "离开";
+    QTest::newRow("built in") << "" << "" << "";
+}
+
+void TestMainWindow::skinFolderOrder()
+{
+    QFETCH(QString, dataLabel);
+    QFETCH(QString, installedLabel);
+    QFETCH(QString, shown);
+    QTemporaryDir installed;
+    const auto writeTop = [](const QString& folder, const QString& label) {
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("skin")));
+        QFile top(folder + QStringLiteral("skin/top.xml"));
+        QVERIFY(top.open(QIODevice::WriteOnly));
+        top.write(QStringLiteral("<skin kind=\"toolbar\"><label name=\"usrLogin\"/><button name=\"btnExit\" label=\"%1\"/></skin>")
+                      .arg(label)
+                      .toUtf8());
+    };
+    if (!dataLabel.isEmpty())
+        writeTop(App::ProgramFolder(), dataLabel);
+    if (!installedLabel.isEmpty())
+        writeTop(installed.path() + u'/', installedLabel);
+    App::SetSharedFolder(installed.path());
     CVellumstackDlg w(Modules(*m_carts), m_carts.get());
-    QVERIFY(!w.TopPane()->Item(QStringLiteral("btnCar")));
-    QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnExit")), QStringLiteral("下班"));
+    App::SetSharedFolder(QString());
+    QCOMPARE(w.TopPane()->ItemText(QStringLiteral("btnExit")), shown.isEmpty() ? QStringLiteral("退出") : shown);
+    QCOMPARE(!w.TopPane()->Item(QStringLiteral("btnCar")), !shown.isEmpty());
     QVERIFY(!w.LeftPane()->IsEmpty());  // the others still come built in
     CXMLWnd nowhere(QStringLiteral("noSuchSkin.xml"));
     QVERIFY(nowhere.IsEmpty());
