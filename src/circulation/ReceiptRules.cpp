@@ -1,0 +1,122 @@
+#include "ReceiptRules.h"
+#include "CartRules.h"
+#include "PayState.h"
+
+#include "accounts/AccountStore.h"
+#include "audit/AuditDb.h"
+#include "audit/AuditLog.h"
+#include "common/TextRules.h"
+#include "session/SysParmStore.h"
+
+namespace {
+
+QString Barcode(const QString& stored, int bookId)
+{
+    return stored.isEmpty() ? BookStore::AutoBarcode(bookId) : stored;
+}
+
+ReceiptLine LineOf(const CartEntry& e)
+{
+    ReceiptLine line;
+    line.kind = CartEntry::KindName(e.kind);
+    switch (e.kind) {
+    case CartEntry::kBorrow:
+        line.title = e.book.name;
+        line.barcode = Barcode(e.book.tiaoma, e.book.id);
+        line.due = e.loan.dueDate;
+        break;
+    case CartEntry::kBuy:
+        line.title = e.book.name;
+        line.barcode = Barcode(e.book.tiaoma, e.book.id);
+        line.quantity = qMax(1, e.quantity);
+        line.charged = true;
+        break;
+    case CartEntry::kReturn:
+        line.title = e.loan.title;
+        line.barcode = Barcode(e.loan.barcode, e.loan.bookId);
+        line.charged = true;
+        break;
+    case CartEntry::kRenew:
+        line.title = e.loan.title;
+        line.barcode = Barcode(e.loan.barcode, e.loan.bookId);
+        line.due = e.loan.dueDate;
+        break;
+    case CartEntry::kExtend:
+        line.title = QStringLiteral("会员有效期至%1").arg(e.renewal.expiry);
+        line.charged = true;
+        break;
+    }
+    line.amount = e.Amount();
+    return line;
+}
+
+} // namespace
+
+ReceiptPayment ReceiptPayment::Of(const PayState& state)
+{
+    ReceiptPayment p;
+    p.total = state.Total();
+    p.rounding = state.Rounding();
+    p.payable = state.Payable();
+    // change is cash handed back: none when no cash was taken
+    p.change = state.CashSwitch().on ? state.Change() : Money();
+    const SettlementPayment settled = state.Settled();
+    p.coupon = settled.couponValue;
+    p.couponCode = settled.couponValue.IsZero() && settled.couponId == 0 ? QString() : settled.couponCode;
+    return p;
+}
+
+Receipt ReceiptRules::Build(const MemberInfo& member, const Settlement::Taken& taken, const ReceiptPayment& pay,
+                            const QMap<int, QString>& library, const CurrentOperator& op, Money balanceLeft)
+{
+    Receipt r;
+    r.time = TimeText(taken.time);
+    r.libraryName = library.value(SysParmStore::kLibraryName);
+    r.address = library.value(SysParmStore::kAddress);
+    r.phone = library.value(SysParmStore::kPhone);
+    r.operId = op.id;
+    r.operName = op.name;
+    r.memberId = member.id;
+    if (member.id == -1) {
+        r.memberName = QStringLiteral("非会员");
+    } else {
+        r.cardNo = member.ShownCardNo();
+        r.memberName = member.name;
+        r.balance = balanceLeft;
+    }
+    for (const CartEntry& e : taken.done) {
+        r.lines.append(LineOf(e));
+        r.total += e.Amount();
+    }
+    if (r.total == pay.total) {
+        r.rounding = pay.rounding;
+        r.payable = pay.payable;
+    } else {
+        // a return failed and was not charged: the bill as booked
+        r.payable = CartRules::Payable(r.total);
+        r.rounding = r.total - r.payable;
+    }
+    r.account = taken.account;
+    r.cash = taken.cash + pay.change;  // as handed over
+    r.change = pay.change;
+    r.coupon = pay.coupon;
+    r.couponCode = pay.couponCode;
+    r.ledgerId = taken.ledgerId;
+    return r;
+}
+
+Receipt ReceiptRules::Keep(const MemberInfo& member, const Settlement::Taken& taken, const ReceiptPayment& pay,
+                           const CurrentOperator& op)
+{
+    // what cannot be read prints empty; the settlement is done already
+    QMap<int, QString> library;
+    DbStatus st = SysParmStore(m_db).ReadAll(library);
+    Money balance;
+    if (st && member.id != -1)
+        st = AccountStore(m_db).ReadBalance(member.id, balance);
+    Receipt r = Build(member, taken, pay, library, op, balance);
+    if (st)
+        st = ReceiptStore(AuditDb::PathIn(App::ProgramFolder())).Save(r);
+    Audit::Failed(st);
+    return r;
+}
