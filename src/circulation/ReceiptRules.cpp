@@ -120,3 +120,21 @@ Receipt ReceiptRules::Keep(const MemberInfo& member, const Settlement::Taken& ta
     Audit::Failed(st);
     return r;
 }
+
+Outcome<Receipt> ReceiptRules::OfLedgerRow(int ledgerId)
+{
+    std::optional<Receipt> found;
+    if (const DbStatus st = ReceiptStore(AuditDb::PathIn(App::ProgramFolder())).FindByLedger(ledgerId, found); !st)
+        return Outcome<Receipt>::NotDone(Notice::Failure(st.reason, QStringLiteral("提示")));
+    if (!found)
+        return Outcome<Receipt>::NotDone(Notice::Note(QStringLiteral("这条流水没有小票")));
+    return Outcome<Receipt>::Done(*found);
+}
+
+Outcome<QList<Receipt>> ReceiptRules::OfDay(const QDate& day)
+{
+    QList<Receipt> list;
+    if (const DbStatus st = ReceiptStore(AuditDb::PathIn(App::ProgramFolder())).LoadDay(day, list); !st)
+        return Outcome<QList<Receipt>>::NotDone(Notice::Failure(st.reason, QStringLiteral("提示")));
+    return Outcome<QList<Receipt>>::Done(list);
+}

@@ -2,6 +2,7 @@
 #include "Settlement.h"
 
 #include "audit/Receipt.h"
+#include "common/Outcome.h"
 #include "session/AppState.h"
 
 #include <QMap>
@@ -38,6 +39,12 @@ public:
     // and is still handed back for printing; the settlement stands either way.
     Receipt Keep(const MemberInfo& member, const Settlement::Taken& taken, const ReceiptPayment& pay,
                  const CurrentOperator& op);
+
+    // For a reprint: the receipt of a ledger row (0 for the total row), or
+    // "这条流水没有小票".
+    static Outcome<Receipt> OfLedgerRow(int ledgerId);
+    // The receipts settled on one day, oldest first.
+    static Outcome<QList<Receipt>> OfDay(const QDate& day);
 
 private:
     CDBLocal& m_db;
