@@ -108,16 +108,15 @@ Receipt ReceiptRules::Build(const MemberInfo& member, const Settlement::Taken& t
 Receipt ReceiptRules::Keep(const MemberInfo& member, const Settlement::Taken& taken, const ReceiptPayment& pay,
                            const CurrentOperator& op)
 {
-    // what cannot be read prints empty; the settlement is done already
+    // the settlement is done already: what cannot be read is left empty,
+    // said like a receipt that cannot be kept, and the rest is kept
     QMap<int, QString> library;
-    DbStatus st = SysParmStore(m_db).ReadAll(library);
+    Audit::Failed(SysParmStore(m_db).ReadAll(library));
     Money balance;
-    if (st && member.id != -1)
-        st = AccountStore(m_db).ReadBalance(member.id, balance);
+    if (member.id != -1)
+        Audit::Failed(AccountStore(m_db).ReadBalance(member.id, balance));
     Receipt r = Build(member, taken, pay, library, op, balance);
-    if (st)
-        st = ReceiptStore(AuditDb::PathIn(App::ProgramFolder())).Save(r);
-    Audit::Failed(st);
+    Audit::Failed(ReceiptStore(AuditDb::PathIn(App::ProgramFolder())).Save(r));
     return r;
 }
 

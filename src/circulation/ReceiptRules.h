@@ -35,8 +35,9 @@ public:
 
     // After a successful settlement: reads the hall's parameters and the
     // balance left, builds the receipt and stores it in audit.db. A receipt
-    // that cannot be stored is told once per run like a failing action log
-    // and is still handed back for printing; the settlement stands either way.
+    // that cannot be stored (or read in full) is told once per run like a
+    // failing action log and is still handed back for printing; the
+    // settlement stands either way.
     Receipt Keep(const MemberInfo& member, const Settlement::Taken& taken, const ReceiptPayment& pay,
                  const CurrentOperator& op);
 
