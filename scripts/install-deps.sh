@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev libgl-dev libsqlite3-dev rapidjson-dev libicu-dev libsodium-dev
   # tests and benchmarks
   sqlite3 libgtest-dev libbenchmark-dev xvfb xauth
+  # receipts printed to PDF are read back as text and counted in pages
+  poppler-utils
   # Chinese text on screen
   fonts-noto-cjk
   # Qt's own texts (standard buttons, context menus) in Chinese

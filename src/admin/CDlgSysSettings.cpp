@@ -2,6 +2,7 @@
 
 #include "DataCheckRules.h"
 #include "DatabaseRules.h"
+#include "audit/ReceiptPrint.h"
 #include "common/Clock.h"
 #include "platform/Prompt.h"
 #include "session/AppState.h"
@@ -293,9 +294,69 @@ QWidget* CDlgSysSettings::NewLibraryPage()
     layout->addWidget(library);
     layout->addWidget(holiday);
     layout->addWidget(required);
+    layout->addWidget(NewReceiptGroup(page));
     layout->addLayout(PageLook::ButtonRow({save}, Qt::AlignRight));
     layout->addStretch();
     return page;
+}
+
+QWidget* CDlgSysSettings::NewReceiptGroup(QWidget* page)
+{
+    const ReceiptSettings r = ReceiptSettings::Read(App::Cfg());
+    auto* group = new QGroupBox(QStringLiteral("结算小票"), page);
+    const auto combo = [group](const char* name, const QString& label, const QStringList& items) {
+        auto* box = Named(new QComboBox(group), name, label);
+        box->addItems(items);
+        return box;
+    };
+    m_receiptMode = combo("receiptMode", QStringLiteral("结算后打印小票"),
+                          {QStringLiteral("不打印"), QStringLiteral("询问"), QStringLiteral("自动")});
+    m_receiptMode->setCurrentIndex(r.mode);
+    m_receiptPaper = combo("receiptPaper", QStringLiteral("小票纸张"),
+                           {ReceiptSettings::PaperName(ReceiptSettings::k58mm),
+                            ReceiptSettings::PaperName(ReceiptSettings::k80mm),
+                            ReceiptSettings::PaperName(ReceiptSettings::kA4)});
+    m_receiptPaper->setCurrentIndex(r.paper);
+    m_receiptPrinter = combo("receiptPrinter", QStringLiteral("小票打印机"), {});
+    m_receiptPrinter->addItem(QStringLiteral("PDF 文件"), QString());
+    QStringList printers = ReceiptPrint::PrinterNames();
+    if (!r.printer.isEmpty() && !printers.contains(r.printer))
+        printers.append(r.printer);  // not connected now: kept as chosen
+    for (const QString& name : printers)
+        m_receiptPrinter->addItem(name, name);
+    m_receiptPrinter->setCurrentIndex(qMax(0, m_receiptPrinter->findData(r.printer)));
+    m_receiptFolder = Named(new QLineEdit(QDir::toNativeSeparators(r.folder), group), "receiptFolder",
+                            QStringLiteral("小票文件夹"));
+    m_receiptFolder->setPlaceholderText(QDir::toNativeSeparators(ReceiptSettings().PdfFolder()));
+    auto* choose = PageLook::Button(QStringLiteral("..."), "btnReceiptFolder", group);
+    choose->setAccessibleName(QStringLiteral("选择小票文件夹"));
+    connect(choose, &QPushButton::clicked, this, [this] {
+        QFileDialog chooser(this, QStringLiteral("请选择小票文件夹"), m_receiptFolder->text());
+        chooser.setObjectName(QStringLiteral("receiptFolderChooser"));
+        chooser.setFileMode(QFileDialog::Directory);
+        chooser.setOption(QFileDialog::ShowDirsOnly);
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
+            m_receiptFolder->setText(QDir::toNativeSeparators(chooser.selectedFiles().first()));
+    });
+    // the folder matters only for PDF files
+    const auto folderShown = [this, choose] {
+        const bool pdf = m_receiptPrinter->currentIndex() == 0;
+        m_receiptFolder->setEnabled(pdf);
+        choose->setEnabled(pdf);
+    };
+    connect(m_receiptPrinter, &QComboBox::currentIndexChanged, this, folderShown);
+    folderShown();
+
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(m_receiptFolder, 1);
+    folderRow->addWidget(choose);
+    auto* form = new QFormLayout(group);
+    form->addRow(QStringLiteral("结算后打印小票:"), m_receiptMode);
+    form->addRow(QStringLiteral("纸张:"), m_receiptPaper);
+    form->addRow(QStringLiteral("打印机:"), m_receiptPrinter);
+    form->addRow(QStringLiteral("PDF 文件夹:"), folderRow);
+    return group;
 }
 
 void CDlgSysSettings::HolidayToggled(bool on)
@@ -348,4 +409,14 @@ void CDlgSysSettings::SaveLibrary()
             m_setInfo(m_kept);
     }
     Prompt::Show(out.notices);
+    // the receipt's settings follow a save that went through
+    if (!out.done)
+        return;
+    ReceiptSettings r;
+    r.mode = ReceiptSettings::Mode(m_receiptMode->currentIndex());
+    r.paper = ReceiptSettings::Paper(m_receiptPaper->currentIndex());
+    r.printer = m_receiptPrinter->currentData().toString();
+    r.folder = QDir::fromNativeSeparators(m_receiptFolder->text().trimmed());
+    if (!r.Write(App::Cfg()))
+        Prompt::Show(Notice::Failure(QStringLiteral("设置文件无法写入，小票设置未保存"), QStringLiteral("提示")));
 }

@@ -13,7 +13,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
-// "系统设置": the reminder thresholds and the library's data with its rules.
+// "系统设置": the reminder thresholds, the library's data with its rules and
+// how receipts are printed.
 // What the library page stores reaches the main window through `setInfo`.
 class CDlgSysSettings : public QDialog {
     Q_OBJECT
@@ -32,6 +33,7 @@ private:
     QWidget* NewReminderPage();
     QWidget* NewDatabasePage();
     QWidget* NewLibraryPage();
+    QWidget* NewReceiptGroup(QWidget* page);
     void ChooseFolder();
     void BackUp();
     void Restore();
@@ -54,6 +56,10 @@ private:
     QDoubleSpinBox* m_raise = nullptr;
     QComboBox* m_unit = nullptr;
     QCheckBox* m_required[5] = {};
+    QComboBox* m_receiptMode = nullptr;
+    QComboBox* m_receiptPaper = nullptr;
+    QComboBox* m_receiptPrinter = nullptr;
+    QLineEdit* m_receiptFolder = nullptr;
     QCheckBox* m_autoBackup = nullptr;
     QLineEdit* m_folder = nullptr;
     QPlainTextEdit* m_report = nullptr;

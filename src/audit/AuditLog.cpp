@@ -184,6 +184,8 @@ QList<AuditChange> Audit::Added(const QList<std::pair<QString, QString>>& fields
     return changes;
 }
 
+void Audit::Failed(const DbStatus& status) { Told(status); }
+
 QString Audit::FailureText(const QString& reason) { return QStringLiteral("操作记录无法写入：%1").arg(reason); }
 
 void Audit::SetFailureNotice(std::function<void(const QString&)> notice)

@@ -72,6 +72,9 @@ QList<AuditChange> Removed(const QList<std::pair<QString, QString>>& fields);
 QList<AuditChange> Added(const QList<std::pair<QString, QString>>& fields);
 
 QString FailureText(const QString& reason);
+// Something else kept in audit.db (a receipt) could not be written: told
+// like a failing log row, once per run; a success is ignored.
+void Failed(const DbStatus& status);
 // Called with FailureText once per run, on the thread that failed.
 void SetFailureNotice(std::function<void(const QString&)> notice);
 // Tests: the next failure is told again.

@@ -1,6 +1,9 @@
 #include "CDlgPay.h"
 #include "CartRules.h"
 #include "CartState.h"
+#include "ReceiptRules.h"
+
+#include "audit/ReceiptPrint.h"
 
 #include "common/Clock.h"
 #include "membership/CounterLink.h"
@@ -237,8 +240,10 @@ void CDlgPay::Settle()
     const Outcome<Settlement::Taken> outcome =
         Settlement(App::Db()).Settle(m_cart, m_state->Settled(), m_serving.id, m_serving.name);
     Prompt::Show(outcome.notices);
-    if (outcome.done)
-        accept();
+    if (!outcome.done)
+        return;
+    m_receipt = ReceiptRules(App::Db()).Keep(m_cart.member, outcome.record, ReceiptPayment::Of(*m_state), m_serving);
+    accept();
 }
 
 bool SettleCurrentCart(CartState& carts, QWidget* parent)
@@ -249,6 +254,8 @@ bool SettleCurrentCart(CartState& carts, QWidget* parent)
     CDlgPay pay(*cart, carts.Operator(), parent);
     if (pay.exec() != QDialog::Accepted)
         return false;
+    if (pay.SettledReceipt())
+        ReceiptPrint::AfterSettlement(*pay.SettledReceipt());
     carts.NextCart();
     return true;
 }
@@ -266,6 +273,10 @@ void InstallRenewalSettlement()
         renewal.amount = r.amount;
         cart.entries << CartEntry::Extend(renewal);
         CDlgPay pay(cart, App::Operator(), parent);
-        return pay.exec() == QDialog::Accepted;  // left unpaid: nothing of it is kept
+        if (pay.exec() != QDialog::Accepted)
+            return false;  // left unpaid: nothing of it is kept
+        if (pay.SettledReceipt())
+            ReceiptPrint::AfterSettlement(*pay.SettledReceipt());
+        return true;
     };
 }

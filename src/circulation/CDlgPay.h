@@ -1,10 +1,13 @@
 #pragma once
 #include "PayState.h"
 
+#include "audit/Receipt.h"
+
 #include "session/AppState.h"
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 class CartState;
 class QCheckBox;
@@ -26,6 +29,8 @@ public:
     ~CDlgPay() override;
 
     const PayState& State() const { return *m_state; }
+    // The receipt of the settlement once it is done (stored, or tried to be).
+    const std::optional<Receipt>& SettledReceipt() const { return m_receipt; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,6 +42,7 @@ private:
     MemberCart& m_cart;
     const CurrentOperator& m_serving;
     std::unique_ptr<PayState> m_state;
+    std::optional<Receipt> m_receipt;
 
     QLabel* m_card = nullptr;
     QLabel* m_name = nullptr;
@@ -58,7 +64,7 @@ private:
     QLineEdit* m_editing = nullptr;  // the field whose typing is being handled
 };
 
-// Settles the current cart through the dialog; once it is settled the next
-// waiting member is served. False when there was nothing to settle or the
+// Settles the current cart through the dialog; once it is settled its receipt
+// is printed as the settings say and the next waiting member is served. False when there was nothing to settle or the
 // operator went back.
 bool SettleCurrentCart(CartState& carts, QWidget* parent);

@@ -44,6 +44,7 @@ public:
     Money Payable() const { return m_payable; }
     Money Rounding() const { return m_rounding; }
     Money Balance() const { return m_balance; }
+    Money Change() const { return m_change; }     // handed back, as 找零 shows it
 
     Switch BalanceSwitch() const { return m_balanceBox; }
     Switch CashSwitch() const { return m_cashBox; }

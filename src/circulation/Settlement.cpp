@@ -64,6 +64,7 @@ Outcome<Settlement::Taken> Settlement::Settle(MemberCart& cart, const Settlement
     QString description;
     int loansMade = 0;
     Money notCharged;  // fees of returns that failed
+    QList<CartEntry> done;
     const qsizetype count = cart.entries.size();
     for (qsizetype i = 0; i < count; ++i) {
         CartEntry& e = cart.entries[i];
@@ -93,9 +94,12 @@ Outcome<Settlement::Taken> Settlement::Settle(MemberCart& cart, const Settlement
                     return fail(StepFailed(int(i), QStringLiteral("添加借书记录时失败"), st.reason));
                 if (const DbStatus st = accounts.AddReadCount(m.id); !st)
                     return fail(Notice::Failure(st.reason, kFailed));
+                done.append(e);
+                done.last().loan = loan;
             } else {
                 if (const DbStatus st = SaleStore(m_db).AddSale(e.book.id, m.id, e.charge, e.quantity, operId); !st)
                     return fail(StepFailed(int(i), QStringLiteral("添加买书记录时失败"), st.reason));
+                done.append(e);
             }
             break;
         }
@@ -106,13 +110,19 @@ Outcome<Settlement::Taken> Settlement::Settle(MemberCart& cart, const Settlement
             if (const DbStatus st = optionalStep([&] { return loans.ReturnLoan(loan); }); !st) {
                 out.notices.append(Notice::Failure(st.reason, QString()));
                 notCharged += e.Amount();
+            } else {
+                done.append(e);
             }
             break;
         }
         case CartEntry::kRenew: {
             LoanInfo loan = e.loan;
-            if (!optionalStep([&] { return loans.RenewLoan(loan, operName); }))
+            if (!optionalStep([&] { return loans.RenewLoan(loan, operName); })) {
                 out.notices.append(Notice::Failure(QStringLiteral("%1 续借失败").arg(loan.title), QString()));
+            } else {
+                done.append(e);
+                done.last().loan = loan;
+            }
             break;
         }
         case CartEntry::kExtend: {
@@ -126,6 +136,7 @@ Outcome<Settlement::Taken> Settlement::Settle(MemberCart& cart, const Settlement
                 ext.addedTimes = e.renewal.leftTimes - m.leftTimes;
             if (const DbStatus st = MemberStore(m_db).ExtendMembership(m.id, ext); !st)
                 return fail(Notice::Failure(st.reason, kFailed));
+            done.append(e);
             break;
         }
         }
@@ -181,6 +192,10 @@ Outcome<Settlement::Taken> Settlement::Settle(MemberCart& cart, const Settlement
                                             .arg(pay.couponValue.WholeYuan())));
     cart.entries.clear();
     out.done = true;
-    out.record = {account, cash};
+    out.record.account = account;
+    out.record.cash = cash;
+    out.record.done = std::move(done);
+    out.record.ledgerId = entry.id;
+    out.record.time = now;
     return out;
 }

@@ -3,6 +3,7 @@
 
 #include "common/Outcome.h"
 
+#include <QDateTime>
 #include <QList>
 
 class CDBLocal;
@@ -29,6 +30,11 @@ public:
     struct Taken {
         Money account;
         Money cash;
+        // The entries as recorded, for the receipt: loans and renewals with
+        // the due date stored; returns and renewals that failed are left out.
+        QList<CartEntry> done;
+        int ledgerId = 0;  // 0 when the settlement wrote no ledger row
+        QDateTime time;    // when it was settled
     };
     // The notices come in order: a failed return or loan renewal goes on;
     // any other failure ends the settlement (a coupon that cannot be spent

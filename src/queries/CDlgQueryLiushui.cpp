@@ -1,5 +1,9 @@
 #include "CDlgQueryLiushui.h"
+#include "CDlgTodayReceipts.h"
 #include "LedgerQueryRules.h"
+
+#include "audit/ReceiptPrint.h"
+#include "circulation/ReceiptRules.h"
 
 #include "common/Clock.h"
 #include "common/TextRules.h"
@@ -12,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QVBoxLayout>
 
 using Rules = LedgerQueryRules;
@@ -50,6 +55,7 @@ CDlgQueryLiushui::CDlgQueryLiushui(QWidget* parent) : CModulePage(parent)
     auto* query = PageLook::Button(QStringLiteral("查询"), "btnQuery", this);
     auto* exportButton = PageLook::Button(QStringLiteral("导出"), "btnExport", this);
     auto* print = PageLook::Button(QStringLiteral("打印"), "btnPrint", this);
+    auto* receipts = PageLook::Button(QStringLiteral("今日小票"), "btnTodayReceipts", this);
     m_grid = ListPage::NewGrid(this, "ledger", QStringLiteral("流水"), true, Rules::Columns());
 
     auto* top = new QHBoxLayout;
@@ -60,7 +66,7 @@ CDlgQueryLiushui::CDlgQueryLiushui(QWidget* parent) : CModulePage(parent)
     top->addWidget(Caption(QStringLiteral("内容:"), m_keyword, this));
     top->addWidget(m_keyword, 1);
     top->addWidget(m_hideDeposits);
-    for (QPushButton* b : {query, exportButton, print})
+    for (QPushButton* b : {query, exportButton, print, receipts})
         top->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -75,6 +81,18 @@ CDlgQueryLiushui::CDlgQueryLiushui(QWidget* parent) : CModulePage(parent)
     connect(m_to, &QDateTimeEdit::dateTimeChanged, this, &CDlgQueryLiushui::Query);
     connect(m_hideDeposits, &QCheckBox::toggled, this, &CDlgQueryLiushui::Query);
     connect(print, &QPushButton::clicked, this, &CDlgQueryLiushui::Print);
+    connect(receipts, &QPushButton::clicked, this, [this] {
+        CDlgTodayReceipts list(this);
+        list.exec();
+    });
+    m_rowMenu = new QMenu(this);
+    m_rowMenu->setObjectName(QStringLiteral("rowMenu"));
+    m_rowMenu->setAccessibleName(QStringLiteral("流水"));
+    m_rowMenu->addAction(QStringLiteral("补打小票"), this, &CDlgQueryLiushui::ReprintCurrent);
+    connect(m_grid, &CFilterBarGridCtrl::GridRightButtonDown, this, [this](int, int row) {
+        if (row >= 0)
+            m_rowMenu->popup(QCursor::pos());
+    });
     // the spreadsheet export comes later; the button keeps its place
 }
 
@@ -124,4 +142,16 @@ void CDlgQueryLiushui::Print()
         return;
     }
     m_grid->Print();
+}
+
+void CDlgQueryLiushui::ReprintCurrent()
+{
+    const int row = m_grid->CurrentRow();
+    if (row < 0)
+        return;
+    const LedgerEntry* entry = m_grid->Record<LedgerEntry>(row);  // none behind the total row
+    const auto out = ReceiptRules::OfLedgerRow(entry ? entry->id : 0);
+    Prompt::Show(out.notices);
+    if (out.done)
+        ReceiptPrint::PrintAndTell(out.record);
 }

@@ -46,6 +46,13 @@ inline constexpr CfgKey SearchPageSize{"search", "pageSize", "50", 19};
 inline constexpr CfgKey LookupStore1{"lookup", "store1", "", 199};
 inline constexpr CfgKey LookupStore1Img{"lookup", "store1Img", "", 199};
 inline constexpr CfgKey LookupStore2{"lookup", "store2", "", 199};
+// The receipt after a settlement: 0 none, 1 ask, 2 print without asking;
+// the paper ("58mm", "80mm", "A4"); a printer's name, or empty for PDF files
+// in the folder (empty: receipts/ in the data folder).
+inline constexpr CfgKey ReceiptPrint{"receipt", "print", "0", 9};
+inline constexpr CfgKey ReceiptPaper{"receipt", "paper", "58mm", 19};
+inline constexpr CfgKey ReceiptPrinter{"receipt", "printer", "", 199};
+inline constexpr CfgKey ReceiptFolder{"receipt", "folder", "", 199};
 inline constexpr CfgKey SecurityInitialPassword{"security", "initialPassword", "480273", 99};
 inline constexpr const char* LoginSection = "login";
 inline constexpr int LoginReadLength = 99;
