@@ -400,8 +400,22 @@ LibraryForm CDlgSysSettings::LibraryFromPage() const
 
 void CDlgSysSettings::SaveLibrary()
 {
-    const auto out = Logged(
-        [this] { return SettingsRules(App::Db()).SaveLibrary(LibraryFromPage(), m_kept, App::Operator().permission, App::Cfg()); });
+    // the receipt's settings follow a save that went through, inside the
+    // same logged save so that its row holds them too
+    bool receiptUnsaved = false;
+    const auto out = Logged([this, &receiptUnsaved] {
+        auto saved = SettingsRules(App::Db()).SaveLibrary(LibraryFromPage(), m_kept, App::Operator().permission,
+                                                          App::Cfg());
+        if (saved.done) {
+            ReceiptSettings r;
+            r.mode = ReceiptSettings::Mode(m_receiptMode->currentIndex());
+            r.paper = ReceiptSettings::Paper(m_receiptPaper->currentIndex());
+            r.printer = m_receiptPrinter->currentData().toString();
+            r.folder = QDir::fromNativeSeparators(m_receiptFolder->text().trimmed());
+            receiptUnsaved = !r.Write(App::Cfg());
+        }
+        return saved;
+    });
     // the rows may stand even when cfg.ini failed: the main window shows what is stored
     if (out.record != m_kept) {
         m_kept = out.record;
@@ -409,14 +423,6 @@ void CDlgSysSettings::SaveLibrary()
             m_setInfo(m_kept);
     }
     Prompt::Show(out.notices);
-    // the receipt's settings follow a save that went through
-    if (!out.done)
-        return;
-    ReceiptSettings r;
-    r.mode = ReceiptSettings::Mode(m_receiptMode->currentIndex());
-    r.paper = ReceiptSettings::Paper(m_receiptPaper->currentIndex());
-    r.printer = m_receiptPrinter->currentData().toString();
-    r.folder = QDir::fromNativeSeparators(m_receiptFolder->text().trimmed());
-    if (!r.Write(App::Cfg()))
+    if (receiptUnsaved)
         Prompt::Show(Notice::Failure(QStringLiteral("设置文件无法写入，小票设置未保存"), QStringLiteral("提示")));
 }

@@ -1,6 +1,8 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
+#include "audit/AuditLog.h"
+
 #include "admin/CDlgSysSettings.h"
 #include "session/Config.h"
 #include "session/SysParmStore.h"
@@ -58,6 +60,14 @@ private slots:
         QCOMPARE(App::Cfg().Text(Cfg::ReceiptPaper), QStringLiteral("A4"));
         QCOMPARE(App::Cfg().Text(Cfg::ReceiptPrinter), QString());
         QCOMPARE(App::Cfg().Text(Cfg::ReceiptFolder), QStringLiteral("/srv/小票"));
+        // the page's one logged save holds the receipt's keys as well
+        QStringList logged;
+        for (const AuditEntry& e : LoggedActions())
+            if (e.action == QStringLiteral("保存设置") && e.table == QStringLiteral("cfg.ini"))
+                for (const AuditChange& c : e.changes)
+                    logged << c.field + QLatin1Char('=') + c.after;
+        QVERIFY2(logged.contains(QStringLiteral("receipt/print=1")), qPrintable(logged.join(u' ')));
+        QVERIFY2(logged.contains(QStringLiteral("receipt/paper=A4")), qPrintable(logged.join(u' ')));
 
         // opened again: as saved; a printer chosen earlier and not connected now stays chosen
         QVERIFY(App::Cfg().Write(Cfg::ReceiptPrinter, QStringLiteral("前台打印机")));
