@@ -15,26 +15,9 @@
 #include <QVBoxLayout>
 
 using Rules = ActionLogRules;
+using PageLook::Caption;
 using PageLook::Named;
-
-namespace {
-
-QDateTimeEdit* TimePicker(const char* name, const QString& label, const QDateTime& at, QWidget* parent)
-{
-    auto* picker = Named(new QDateTimeEdit(at, parent), name, label);
-    picker->setDisplayFormat(QString::fromLatin1(kTimeFormat));
-    picker->setCalendarPopup(true);
-    return picker;
-}
-
-QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
-} // namespace
+using PageLook::TimePicker;
 
 CDlgActionLog::CDlgActionLog(QWidget* parent) : CModulePage(parent)
 {

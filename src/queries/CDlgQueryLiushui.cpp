@@ -20,26 +20,15 @@
 #include <QVBoxLayout>
 
 using Rules = LedgerQueryRules;
+using PageLook::Caption;
 using PageLook::Named;
+using PageLook::TimePicker;
 
 namespace {
 
 using ListPage::Colour;
 
-QDateTimeEdit* TimePicker(const char* name, const QString& label, const QDateTime& at, QWidget* parent)
-{
-    auto* picker = Named(new QDateTimeEdit(at, parent), name, label);
-    picker->setDisplayFormat(QString::fromLatin1(kTimeFormat));
-    picker->setCalendarPopup(true);
-    return picker;
-}
 
-QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
 
 } // namespace
 

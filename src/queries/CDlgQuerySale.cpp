@@ -16,18 +16,9 @@
 #include <QVBoxLayout>
 
 using Rules = SaleQueryRules;
+using PageLook::Caption;
 using PageLook::Named;
-
-namespace {
-
-QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
-} // namespace
+using PageLook::TimePicker;
 
 CDlgQuerySale::CDlgQuerySale(QWidget* parent) : CModulePage(parent)
 {

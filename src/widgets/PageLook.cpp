@@ -1,7 +1,11 @@
 #include "widgets/PageLook.h"
 
+#include "common/TextRules.h"
+
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,6 +26,21 @@ QPushButton* Button(const QString& text, const char* name, QWidget* parent)
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QDateTimeEdit* TimePicker(const char* name, const QString& label, const QDateTime& at, QWidget* parent)
+{
+    auto* picker = Named(new QDateTimeEdit(at, parent), name, label);
+    picker->setDisplayFormat(QString::fromLatin1(kTimeFormat));
+    picker->setCalendarPopup(true);
+    return picker;
 }
 
 QHBoxLayout* OkCancel(QDialog* dialog, QPushButton** ok)

@@ -4,8 +4,11 @@
 #include <QString>
 
 class QBoxLayout;
+class QDateTime;
+class QDateTimeEdit;
 class QDialog;
 class QHBoxLayout;
+class QLabel;
 class QLayout;
 class QPushButton;
 class QWidget;
@@ -31,6 +34,12 @@ W* Named(W* widget, const char* objectName, const QString& accessibleName)
 
 // A command button that tests and automation find by `name`.
 QPushButton* Button(const QString& text, const char* name, QWidget* parent);
+
+// A field's caption, tied to it so that a screen reader names the field.
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent);
+
+// A moment picker showing "yyyy-MM-dd HH:mm:ss", with a calendar.
+QDateTimeEdit* TimePicker(const char* name, const QString& label, const QDateTime& at, QWidget* parent);
 
 // The buttons in a row, pushed to the left (or, for a dialog's closing
 // buttons, to the right).
