@@ -1,12 +1,17 @@
 // Shows one screen over a fresh data folder and saves what it looks like,
 // for looking at layouts under a real X server (xvfb-run):
-//   quillory_screenshot editor|booklist|basedata OUT.png
+//   quillory_screenshot editor|booklist|basedata|settings|actionlog OUT.png
 #include "TestSupport.h"
 
+#include "admin/CDlgSysSettings.h"
+#include "audit/AuditLog.h"
 #include "catalogue/CDlgBaseParam.h"
 #include "catalogue/CDlgBookInfoEdit.h"
 #include "catalogue/CDlgFolioharbor.h"
 #include "platform/QtTranslations.h"
+#include "queries/CDlgActionLog.h"
+
+#include <QTabWidget>
 
 #include <QApplication>
 #include <QPixmap>
@@ -18,7 +23,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s editor|booklist|basedata OUT.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s editor|booklist|basedata|settings|actionlog OUT.png\n", argv[0]);
         return 2;
     }
     InstallQtTranslations(app);
@@ -33,6 +38,18 @@ int main(int argc, char** argv)
         screen = std::make_unique<CDlgFolioharbor>();
     else if (which == QLatin1String("basedata"))
         screen = std::make_unique<CDlgBaseParam>(0);
+    else if (which == QLatin1String("settings")) {
+        auto settings = std::make_unique<CDlgSysSettings>(QMap<int, QString>{}, nullptr);
+        settings->Tabs()->setCurrentIndex(2);  // the library's parameters and the receipt
+        screen = std::move(settings);
+    } else if (which == QLatin1String("actionlog")) {
+        App::Operator().name = QStringLiteral("admin");
+        Audit::Record(QStringLiteral("修改押金"), QStringLiteral("YaJin"), QStringLiteral("3"),
+                      {{QStringLiteral("押金"), QStringLiteral("100"), QStringLiteral("50")}});
+        Audit::Record(QStringLiteral("备份数据库"), QString(), folder.File(QStringLiteral("backup/SYS.bak")));
+        screen = std::make_unique<CDlgActionLog>();
+        screen->resize(1000, 400);
+    }
     if (!screen) {
         std::fprintf(stderr, "unknown screen %s\n", argv[1]);
         return 2;
