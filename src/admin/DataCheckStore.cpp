@@ -15,8 +15,7 @@ struct Reading {
 #define OPEN_LOANS_PER_BOOK                                                                                            \
     "(select bookbor_tsid, count(*) as n from bookBrow where bookbor_bookstau>1 group by bookbor_tsid)"
 
-// A count card is fee mode 1.
-// The first reading is the repairable one.
+// A count card is fee mode 1. The first reading is the one the repair mends.
 const Reading kReadings[] = {
     // each count grouped once, not looked up per title: a catalogue of
     // 200,000 titles must not scan the loans 200,000 times

@@ -65,6 +65,6 @@ private:
 };
 
 // Settles the current cart through the dialog; once it is settled its receipt
-// is printed as the settings say and the next waiting member is served. False when there was nothing to settle or the
-// operator went back.
+// is printed as the settings say and the next waiting member is served.
+// False when there was nothing to settle or the operator went back.
 bool SettleCurrentCart(CartState& carts, QWidget* parent);

@@ -28,8 +28,6 @@ namespace {
 
 using ListPage::Colour;
 
-
-
 } // namespace
 
 CDlgQueryLiushui::CDlgQueryLiushui(QWidget* parent) : CModulePage(parent)

@@ -8,8 +8,8 @@ class QTreeWidgetItem;
 // A pane built from one of our skin files: a navigation tree or a tool bar.
 // The file is looked up in the program folder's "skin/" first, then in the
 // installed one, then in the copies built into the program; found nowhere,
-// the pane stays empty. The
-// program knows the items only by their names and reports their events.
+// the pane stays empty. The program knows the items only by their names and
+// reports their events.
 class CXMLWnd : public QWidget {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "audit/AuditDb.h"
+#include "audit/ReceiptPrint.h"
 #include "audit/ReceiptSettings.h"
 #include "catalogue/BookStore.h"
 #include "circulation/CDlgPay.h"
@@ -10,6 +11,7 @@
 #include "common/Clock.h"
 #include "membership/CounterLink.h"
 #include "membership/MemberStore.h"
+#include "platform/WidgetPrompt.h"
 #include "queries/CDlgQueryLiushui.h"
 #include "queries/CDlgTodayReceipts.h"
 #include "session/Config.h"
@@ -19,6 +21,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QMenu>
+#include <QMessageBox>
 
 // The receipt at the counter: settled through the real payment dialog, asked
 // for or printed straight away as cfg.ini says, kept in audit.db and printed
@@ -31,6 +34,8 @@ private slots:
 
     void afterTheSettlement_data();
     void afterTheSettlement();
+    void theQuestionTakesEnterAndEscape_data();
+    void theQuestionTakesEnterAndEscape();
     void aRenewalSettledFromTheMemberList();
     void aPrintThatFailsIsToldAndTheSettlementStands();
     void reprintFromTheLedgerRow();
@@ -166,6 +171,37 @@ void TestReceiptScreens::afterTheSettlement()
     QCOMPARE(kept.first().ledgerId, Q(QStringLiteral("select ls_ID from liushui")).toInt());
     QCOMPARE(kept.first().memberName, QStringLiteral("张三"));
     QCOMPARE(m_carts->Current(), nullptr);  // on to the next cart, none waiting
+}
+
+// The real box, as the cashier meets it: Enter prints, Escape goes on without.
+void TestReceiptScreens::theQuestionTakesEnterAndEscape_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("printed");
+    QTest::newRow("Enter prints") << int(Qt::Key_Return) << 1;
+    QTest::newRow("Escape skips") << int(Qt::Key_Escape) << 0;
+}
+
+void TestReceiptScreens::theQuestionTakesEnterAndEscape()
+{
+    QFETCH(int, key);
+    QFETCH(int, printed);
+    SetMode(ReceiptSettings::kAsk);
+    Receipt r;
+    r.time = QStringLiteral("2024-03-01 10:00:00");
+    r.memberName = QStringLiteral("非会员");
+    WidgetPrompt boxes;
+    Prompt::Service* recording = Prompt::Install(&boxes);
+    QString asked;
+    const ModalWatch watch = WhenModal<QMessageBox>([&](QMessageBox* box) {
+        asked = box->text();
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    ReceiptPrint::AfterSettlement(r);
+    Prompt::Install(recording);
+    QVERIFY(watch.Ran());
+    QCOMPARE(asked, QStringLiteral("打印小票？"));
+    QCOMPARE(Printed().size(), printed);
 }
 
 void TestReceiptScreens::aRenewalSettledFromTheMemberList()
